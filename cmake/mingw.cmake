@@ -7,6 +7,16 @@ set(CMAKE_C_COMPILER ${MINGW_PROCESSOR}-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER ${MINGW_PROCESSOR}-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER ${MINGW_PROCESSOR}-w64-mingw32-windres)
 
+# Tests run in a Wine prefix of the project's own.
+if(MINGW_PROCESSOR STREQUAL "i686")
+    set(wine_architecture win32)
+else()
+    set(wine_architecture win64)
+endif()
+cmake_path(SET wine_script NORMALIZE ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine.sh)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${wine_script} ${wine_architecture}
+    CACHE STRING "The command that runs a Windows program")
+
 # MinGW does not align the stack to the 32 bytes that spilled AVX registers would need.
 set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
 if(MINGW_PROCESSOR STREQUAL "i686")

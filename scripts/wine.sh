@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs Windows programs in a Wine prefix of the project's own, never in the user's.
+#
+#   scripts/wine.sh win32|win64 PROGRAM.exe [ARGUMENT...]   run one program
+#   scripts/wine.sh win32|win64 while-up COMMAND...         start Wine, run a command, stop Wine
+#
+# Where the kernel cannot run 32-bit code, win32 goes to the program named in QVMJ2K_WINE32_RUNNER.
+# It keeps a prefix of its own and is called as `own_wine` below is.
+set -euo pipefail
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
+
+(($# >= 2)) || fail "usage: wine.sh win32|win64 PROGRAM.exe [ARGUMENT...]"
+preset=$1
+shift
+
+own_wine() {
+    export WINEPREFIX=$root/build/wine-$preset WINEARCH=$preset WINEDEBUG=${WINEDEBUG:--all}
+    # No offer to download Mono or Gecko, no menu entries, no debugger that waits after a crash.
+    export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d'
+    export GST_REGISTRY=$WINEPREFIX/gstreamer-registry.bin
+    case $1 in
+    setup) mkdir -p "$WINEPREFIX" ;;
+    start) { wineserver --persistent && wine wineboot; } </dev/null &>/dev/null ;;
+    stop) wineserver --kill && wineserver --wait ;;
+    *) mkdir -p "$WINEPREFIX" && exec wine "$@" ;;
+    esac
+}
+
+runner=own_wine
+if [[ $preset == win32 ]] && ! kernel_runs_32_bit; then
+    runner=${QVMJ2K_WINE32_RUNNER:?this kernel cannot run 32-bit programs and no runner is named}
+fi
+
+if [[ $1 == while-up ]]; then
+    trap '"$runner" stop || true' EXIT
+    "$runner" setup
+    "$runner" start
+    "${@:2}"
+else
+    "$runner" "$@"
+fi
