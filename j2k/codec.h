@@ -12,7 +12,7 @@
 
 namespace j2k {
 
-enum class [[nodiscard]] J2kStatus : std::int32_t {
+enum class [[nodiscard]] J2kStatus : std::int32_t{
     Ok = 1,
     OutOfMemory = -1,
     TileCreateFailed = -149,     // A tile cannot be built from its headers.
