@@ -1,0 +1,45 @@
+// A module's hold on the shared log writer, which it finds through a mapping named for the process
+// and the log's path. Any thread may call.
+//
+// An attached link keeps its module loaded until Release. The writer's timer may be calling into
+// the module, and an unloading module cannot wait for that: it holds the loader lock, which the
+// timer's thread needs in order to start.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "src/multimedia/dshowflt/baseclasses/crit_sec.h"
+#include "src/multimedia/dshowflt/baseclasses/handles.h"
+#include "src/multimedia/dshowflt/common/trace/trace_writer.h"
+
+// Part of the mapping's name, so that only modules that agree on the writer's layout meet.
+inline constexpr int kTraceWriterVersion = 322;
+
+class CTraceWriterLink {
+public:
+    ~CTraceWriterLink() { Close(); }
+
+    // Null if there is no writer to be had. The pointer is good until Release.
+    CTraceWriter* Attach(const wchar_t* logPath, int version);
+    void Release();
+    // Releases for good: the link never attaches again.
+    void Close();
+
+    // These attach, and keep a Release on another thread waiting until they are done.
+    void Append(const wchar_t* logPath, const char* text);
+    void Flush(const wchar_t* logPath);
+
+private:
+    template <typename Use>
+    void UseWriter(const wchar_t* logPath, int version, Use use);
+    void Connect(const wchar_t* logPath, int version);
+    void Disconnect();
+
+    CCritSec lock_;  // Taken before the mapping's spin lock, and that before the writer's locks.
+    UniqueHandle mapping_;
+    CTraceWriter* writer_ = nullptr;
+    std::atomic<bool> closing_ = false;
+    HMODULE heldModule_ = nullptr;
+};

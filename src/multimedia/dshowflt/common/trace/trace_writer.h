@@ -1,0 +1,80 @@
+// The log writer that the modules of a process share. Lines collect in memory, and a timer appends
+// them to the file twice a second.
+//
+// Each module calls the one object through its own copy of this code, and any of them may unload
+// first. So the object is on the process heap and has no virtual functions, and a module that
+// detaches takes away all that could point into it: the pending buffer and its timer.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+
+#include "src/multimedia/dshowflt/common/system/buffer.h"
+#include "src/multimedia/dshowflt/common/trace/stopwatch.h"
+
+// A recursive lock that knows its owner.
+class CTraceLock {
+public:
+    CTraceLock() { InitializeCriticalSection(&section_); }
+    CTraceLock(const CTraceLock&) = delete;
+    CTraceLock& operator=(const CTraceLock&) = delete;
+    ~CTraceLock() { DeleteCriticalSection(&section_); }
+
+    void Lock();
+    BOOL TryLock();
+    void Unlock();
+
+private:
+    void NoteEntry();
+
+    CRITICAL_SECTION section_;
+    std::atomic<DWORD> owner_ = 0;
+    int count_ = 0;
+};
+
+// Any thread may call, but a module must not detach while another of its threads is inside.
+class CTraceWriter : public ProcessHeapObject {
+public:
+    explicit CTraceWriter(const wchar_t* logPath);
+
+    LONG AddRef() { return ++references_; }
+    // Writes what is pending and returns the references left. The last one destroys the writer.
+    LONG Detach();
+
+    // Queues a text, with every line ending made a carriage return and a line feed.
+    void Append(const char* text);
+    // A flush from the timer keeps its distance from the previous write.
+    void Flush(BOOL fromTimer);
+    // Stops this module's timer and writes what is pending, waiting for no lock for long.
+    void Shutdown();
+
+private:
+    ~CTraceWriter();
+
+    static void CALLBACK OnTimer(void* writer, BOOLEAN);
+    HRESULT StartTimer();
+    void StopTimer();
+    void WriteBuffer(CBaseBuffer& buffer);
+    void WriteLogFile(const void* bytes, int length);
+    HANDLE OpenLogFile();
+    bool MoveLogIntoFolder();
+
+    CTraceLock lock_;  // Guards the pending text and the start of a timer.
+    std::unique_ptr<CHeapBuffer> pending_;
+    CStopwatch lastWrite_;
+    std::atomic<LONG> references_ = 0;
+    std::atomic<HANDLE> timerQueue_ = nullptr;
+    HANDLE timer_ = nullptr;
+    std::atomic<const void*> timerOwner_ = nullptr;  // The address of a module's TraceFlags.
+    std::atomic<LONG> busy_ = 0;
+    BOOL pathFixUpAllowed_ = TRUE;
+    // Keeps flushes in order without holding up appends, and guards the path and lastWrite_. It is
+    // taken before lock_.
+    CTraceLock fileLock_;
+    wchar_t path_[MAX_PATH];
+};
+
+// True once the process has ended its other threads, which may have died holding a lock.
+bool IsProcessExiting();
