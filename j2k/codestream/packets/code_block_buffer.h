@@ -49,6 +49,18 @@ constexpr int PassesInSegment(int style, int pass, int remaining) {
     return std::min(remaining, (pass - kPassesBeforeBypass) % 3 == 0 ? 2 : 1);
 }
 
+// One bit for each sample of some adjacent columns of a stripe, in the order of the scan.
+using ScanMask = std::size_t;
+
+// What the block coder knows of the samples that one ScanMask covers.
+struct SampleGroup {
+    ScanMask Inside;       // Part of the block.
+    ScanMask Significant;  // A 1 of the magnitude has been coded.
+    ScanMask Neighboured;  // One of the eight neighbours is significant.
+    ScanMask Visited;      // Coded in the significance pass of this bit-plane.
+    ScanMask Refined;      // Coded in an earlier refinement pass.
+};
+
 class CodeBlockBuffer {
 public:
     Orientation GetOrientation() const { return orientation_; }
@@ -89,6 +101,7 @@ public:
     // Row after row, without gaps, for a whole number of four-row stripes.
     std::uint32_t* Samples() const { return samples_.Data(); }
     std::uint32_t* ContextWords() const { return contextWords_.Data(); }
+    SampleGroup* Groups() const { return groups_.Data(); }
 
     int GetPassCapacity() const { return static_cast<int>(passSlopes_.Capacity()); }
     int GetByteCapacity() const { return std::max(static_cast<int>(bytes_.Capacity()) - 1, 0); }
@@ -101,8 +114,17 @@ public:
     void ReserveBytes(int count, bool keep) {
         bytes_.Reserve(count + 1, keep ? bytes_.Capacity() : 0);
     }
+    // Moves the bytes to a larger array. Returns the old one, for pointers into it to follow.
+    AlignedArray<std::uint8_t> GrowBytes(int count) {
+        AlignedArray<std::uint8_t> other;
+        other.Reserve(count + 1);
+        std::copy_n(bytes_.Data(), bytes_.Capacity(), other.Data());
+        std::swap(bytes_, other);
+        return other;
+    }
     void ReserveSamples(int count) { samples_.Reserve(count); }
     void ReserveContextWords(int count) { contextWords_.Reserve(count); }
+    void ReserveGroups(int count) { groups_.Reserve(count); }
 
     // Copies out and in, of one entry for each pass held. Each returns the count copied.
     int GetPassLengths(std::uint32_t* out) const { return Copy(PassLengths(), passes_, out); }
@@ -144,6 +166,7 @@ private:
     AlignedArray<std::uint8_t> bytes_;
     AlignedArray<std::uint32_t> samples_;
     AlignedArray<std::uint32_t> contextWords_;
+    AlignedArray<SampleGroup> groups_;
 };
 
 }  // namespace j2k

@@ -1,0 +1,21 @@
+// Turns the coding passes of a code-block into its coefficients (ISO/IEC 15444-1 Annex D).
+#pragma once
+
+#include "j2k/codestream/packets/code_block_buffer.h"
+#include "j2k/pipeline/blocks/contexts.h"
+#include "j2k/pipeline/blocks/mq_decoder.h"
+
+namespace j2k {
+
+// Working state of one thread. Nothing in it carries over from one block to the next.
+struct BlockDecoderState {
+    MqDecoder Decoder;
+    MqContexts Contexts;
+};
+
+// Leaves sign-magnitude samples in block.Samples(), each at the middle of the range that its passes
+// leave open. Any pass count, lengths and bytes are safe. In resilient or fussy mode, damage that
+// the block's style can reveal lowers the pass count to the passes that are sound.
+void DecodeCodeBlock(BlockDecoderState& state, CodeBlockBuffer& block);
+
+}  // namespace j2k

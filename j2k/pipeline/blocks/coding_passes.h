@@ -1,0 +1,116 @@
+// The three coding passes of ISO/IEC 15444-1 D.3, written once for decoding and encoding, MQ and
+// raw.
+//
+// A pass chooses the samples and their contexts. Its Coder moves the decisions between the samples
+// and the codeword, and returns them:
+//
+//     bool CodeSignificance(const std::uint32_t& sample, unsigned context);
+//     unsigned CodeSign(std::uint32_t& sample, unsigned context, unsigned flip);
+//     void CodeRefinement(std::uint32_t& sample, unsigned context);
+//     // The position of the first 1 in the whole columns from `from` up to `to`, else `to`.
+//     unsigned CodeRun(const BlockScan&, const GroupView&, unsigned from, unsigned to);
+#pragma once
+
+#include "j2k/pipeline/blocks/block_scan.h"
+
+namespace j2k {
+
+// For each position, the neighbours in the same group that the scan reaches after it.
+inline constexpr auto kLaterNeighbours = [] {
+    std::array<ScanMask, kGroupSamples> table{};
+    for (unsigned position = 0; position < table.size(); ++position) {
+        const ScanMask sample = ScanMask{1} << position;
+        const ScanMask vertical = VerticalNeighbours(sample);
+        table[position] = (vertical & sample << 1) | (vertical | sample) << kStripeRows;
+    }
+    return table;
+}();
+
+template <class Coder>
+void MakeSignificant(Coder& coder, const BlockScan& scan, const GroupView& group, unsigned position,
+                     std::uint32_t neighbourhood) {
+    const unsigned entry = kSignCodingTable[SignCodingIndex(neighbourhood)];
+    const unsigned sign =
+        coder.CodeSign(scan.Sample(group, position), kFirstSignContext + entry / 2, entry % 2);
+    scan.MarkWords(group, position, sign);
+}
+
+// Codes the insignificant samples that have a significant neighbour by the time they are reached.
+template <class Coder>
+void SignificancePass(Coder& coder, const BlockScan& scan) {
+    scan.ForEachGroup([&](const GroupView& group) {
+        SampleGroup& masks = *group.Masks;
+        const ScanMask insignificant = masks.Inside & ~masks.Significant;
+        ScanMask pending = insignificant & masks.Neighboured;
+        if (!pending) return;
+        ScanMask visited = pending;
+        ScanMask found = 0;
+        do {
+            const unsigned position = FirstPosition(pending);
+            pending &= pending - 1;
+            const std::uint32_t neighbourhood = scan.Neighbourhood(group, position);
+            if (!coder.CodeSignificance(scan.Sample(group, position),
+                                        scan.ZeroCodingContext(neighbourhood)))
+                continue;
+            MakeSignificant(coder, scan, group, position, neighbourhood);
+            found |= ScanMask{1} << position;
+            pending |= kLaterNeighbours[position] & insignificant;
+            visited |= pending;
+        } while (pending);
+        masks.Visited = visited;
+        scan.MarkGroups(group, found);
+    });
+}
+
+// Codes the samples that were significant before this bit-plane, in the contexts of Table D.4.
+template <class Coder>
+void RefinementPass(Coder& coder, const BlockScan& scan) {
+    scan.ForEachGroup([&](const GroupView& group) {
+        SampleGroup& masks = *group.Masks;
+        ScanMask pending = masks.Significant & ~masks.Visited;
+        const ScanMask again = masks.Refined;
+        const ScanMask raised = again | masks.Neighboured;
+        masks.Refined = pending;
+        for (; pending; pending &= pending - 1) {
+            const unsigned position = FirstPosition(pending);
+            const unsigned step = (raised >> position & 1) + (again >> position & 1);
+            coder.CodeRefinement(scan.Sample(group, position), kFirstRefinementContext + step);
+        }
+    });
+}
+
+// Codes all other samples. Columns with nothing significant in or around them are coded as runs.
+template <class Coder>
+void CleanupPass(Coder& coder, const BlockScan& scan) {
+    scan.ForEachGroup([&](const GroupView& group) {
+        SampleGroup& masks = *group.Masks;
+        ScanMask pending = masks.Inside & ~(masks.Significant | masks.Visited);
+        // What this pass finds in the group touches no column beyond the start of the next run.
+        const ScanMask runStops = masks.Neighboured | ~masks.Inside;
+        ScanMask found = 0;
+        masks.Visited = 0;
+        while (pending) {
+            unsigned position = FirstPosition(pending);
+            const std::uint32_t word = group.Words[ColumnOf(position)];
+            const std::uint32_t neighbourhood = word >> RowOf(position);
+            if (word == 0) {
+                const ScanMask stops = runStops >> position << position;
+                const unsigned end = ColumnOf(FirstPosition(stops)) * kStripeRows;
+                position = coder.CodeRun(scan, group, position, end);
+                const bool empty = position == end;
+                pending &= ~ScanMask{1} << (position - empty);
+                if (empty) continue;
+            } else {
+                pending &= pending - 1;
+                if (!coder.CodeSignificance(scan.Sample(group, position),
+                                            scan.ZeroCodingContext(neighbourhood)))
+                    continue;
+            }
+            MakeSignificant(coder, scan, group, position, neighbourhood);
+            found |= ScanMask{1} << position;
+        }
+        if (found) scan.MarkGroups(group, found);
+    });
+}
+
+}  // namespace j2k

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <random>
+
+#include "j2k/pipeline/blocks/block_decoder.h"
+#include "j2k/pipeline/blocks/block_encoder.h"
+#include "j2k/pipeline/blocks/slopes.h"
+#include "tests/j2k/pipeline/blocks/textbook_decoder.h"
+
+namespace j2k {
+namespace {
+
+using Samples = std::vector<std::uint32_t>;
+
+constexpr int kMissingMsbs = 1;
+
+class BlockCoder : public testing::Test {
+protected:
+    // One sample in `rarity` is non-zero, with up to `planes` bits, small values being likelier.
+    void Fill(Size size, int style, int planes, unsigned rarity) {
+        block_.SetSize(size);
+        block_.SetStyle(style);
+        block_.SetOrientation(static_cast<Orientation>(random_() % 4));
+        block_.SetMissingMsbs(kMissingMsbs);
+        block_.SetKmax(kMissingMsbs + planes);
+        block_.SetPassCount(PassesOfPlanes(planes));
+        original_.assign(size.Area(), 0);
+        for (std::uint32_t& sample : original_) {
+            if (random_() % rarity != 0) continue;
+            const std::uint32_t bits = random_() % (1u << planes);
+            const std::uint32_t magnitude = bits >> random_() % planes;
+            if (magnitude) sample = magnitude << LastPlane() | (random_() & kSignBit);
+        }
+    }
+
+    int LastPlane() const { return kMagnitudeBits - block_.GetKmax(); }
+    int ByteCount(int passes) const {
+        return std::accumulate(block_.PassLengths(), block_.PassLengths() + passes, 0);
+    }
+
+    void Encode(std::uint16_t threshold = 1, float weight = 1) {
+        const int capacity = RoundUp(block_.GetSize().Height, 4) * block_.GetSize().Width + 64;
+        block_.ReserveSamples(capacity);
+        std::fill_n(block_.Samples(), capacity, 0xFFFFFFFF);
+        std::ranges::copy(original_, block_.Samples());
+        BlockEncoderState state;
+        EncodeCodeBlock(state, block_, true, threshold, weight);
+    }
+
+    Samples Decode(int passes) {
+        block_.SetPassCount(passes);
+        BlockDecoderState state;
+        DecodeCodeBlock(state, block_);
+        return {block_.Samples(), block_.Samples() + original_.size()};
+    }
+
+    Samples Lossless() const {
+        Samples samples = original_;
+        for (std::uint32_t& sample : samples) sample |= sample ? 1u << (LastPlane() - 1) : 0;
+        return samples;
+    }
+
+    // What the first passes give when all the bytes of their segment are there to read.
+    Samples DecodeUncut(int passes, int total) {
+        int end = 0;
+        while (end < passes) end += PassesInSegment(block_.GetStyle(), end, total - end);
+        const int rest = ByteCount(end) - ByteCount(passes);
+        block_.PassLengths()[passes - 1] += rest;
+        const Samples samples = Decode(passes);
+        block_.PassLengths()[passes - 1] -= rest;
+        return samples;
+    }
+
+    void ExpectNoMarkers(int passes) const {
+        const std::uint8_t* bytes = block_.Bytes();
+        for (int i = 1, count = ByteCount(passes); i < count; ++i)
+            EXPECT_FALSE(bytes[i - 1] == 0xFF && bytes[i] > 0x8F) << i;
+        for (int pass = 1; pass <= passes; ++pass)
+            EXPECT_FALSE(ByteCount(pass) > 0 && bytes[ByteCount(pass) - 1] == 0xFF) << pass;
+    }
+
+    std::mt19937 random_{7};
+    CodeBlockBuffer block_;
+    Samples original_;
+};
+
+TEST_F(BlockCoder, EveryCutDecodesByTheBookInEveryStyle) {
+    block_.Resilient = true;
+    for (int round = 0; round < 192; ++round) {
+        SCOPED_TRACE(round);
+        const Size size{1 + static_cast<int>(random_() % 13), 1 + static_cast<int>(random_() % 36)};
+        Fill(size, round % 64, 7, std::array{1, 5, 40}[round / 64]);
+        Encode();
+        const int total = block_.GetPassCount();
+        ExpectNoMarkers(total);
+        for (int passes = 1; passes <= total; ++passes) {
+            const Samples expected = DecodeUncut(passes, total);
+            ASSERT_EQ(test::DecodeByTheBook(block_, passes), expected) << passes;
+            ASSERT_EQ(Decode(passes), expected) << passes;
+        }
+        ASSERT_EQ(Decode(total), Lossless());
+        ASSERT_FALSE(block_.Incomplete);
+    }
+}
+
+TEST_F(BlockCoder, ExtremeShapesAndDepthsAreLossless) {
+    for (const Size size : {Size{64, 64}, {4, 1024}, {1024, 4}, {1021, 1}, {1, 1024}, {1, 1}}) {
+        for (const auto& [planes, rarity] : {std::pair{29, 1}, {3, 300}}) {
+            Fill(size, 0, planes, rarity);
+            Encode();
+            const int passes = block_.GetPassCount();
+            EXPECT_NE(block_.PassSlopes()[passes - 1], 0);
+            EXPECT_EQ(test::DecodeByTheBook(block_, passes), Lossless());
+            EXPECT_EQ(Decode(passes), Lossless());
+        }
+    }
+}
+
+TEST_F(BlockCoder, SlopesMatchTheErrorThatThePassesRemove) {
+    Fill({64, 64}, 0, 12, 2);
+    Encode();
+    const auto error = [this](int passes) {
+        const Samples decoded = Decode(passes);
+        double sum = 0;
+        for (std::size_t i = 0; i < decoded.size(); ++i)
+            sum += std::pow((decoded[i] & ~kSignBit) - double(original_[i] & ~kSignBit), 2);
+        return std::ldexp(sum, -2 * 30 - 16);
+    };
+    int points = 0;
+    for (int from = 0, to = 1; to <= PassesOfPlanes(8); ++to) {
+        if (block_.PassSlopes()[to - 1] == 0) continue;
+        const double slope = (error(from) - error(to)) / (ByteCount(to) - ByteCount(from));
+        EXPECT_NEAR(LogSlopeToSlope(block_.PassSlopes()[to - 1]) / slope, 1, 0.1) << to;
+        from = to;
+        ++points;
+    }
+    EXPECT_GE(points, 8);
+}
+
+TEST_F(BlockCoder, EarlyStopKeepsThePassesAboveTheThreshold) {
+    for (const int style : {0, int{kBypass}}) {
+        Fill({32, 32}, style, 12, 1);
+        block_.SetOrientation(Orientation::HL);
+        Encode();
+        const int total = block_.GetPassCount();
+        int wanted = total / 2;
+        while (block_.PassSlopes()[wanted - 1] == 0) --wanted;
+        const std::uint16_t threshold = block_.PassSlopes()[wanted - 1] - 1;
+        const Samples expected = Decode(wanted);
+
+        block_.SetPassCount(total);
+        Encode(threshold);
+        const int coded = block_.GetPassCount();
+        EXPECT_GE(coded, wanted + 3);
+        EXPECT_LE(coded, wanted + 6);
+        EXPECT_EQ(Decode(wanted), expected);
+        EXPECT_EQ(Decode(coded), test::DecodeByTheBook(block_, coded));
+    }
+}
+
+TEST_F(BlockCoder, CheckedDecodingDropsDamagedPasses) {
+    constexpr int kEachPass = kTerminateEachPass | kPredictableTermination;
+    const struct {
+        int Style, DamagedPass, Kept;
+    } cases[] = {{kSegmentationSymbols, 8, 7}, {kEachPass, 8, 8}, {kEachPass | kBypass, 13, 13}};
+    for (const auto& [style, damagedPass, kept] : cases) {
+        for (const bool fussy : {false, true}) {
+            Fill({32, 32}, style, 8, 1);
+            Encode();
+            const int total = block_.GetPassCount();
+            const Samples sound = Decode(kept);
+            std::fill_n(block_.Bytes() + ByteCount(damagedPass) + 4, 12, 0);
+            block_.Resilient = block_.Fussy = block_.Incomplete = false;
+            Decode(total);
+            EXPECT_EQ(block_.GetPassCount(), total);
+
+            (fussy ? block_.Fussy : block_.Resilient) = true;
+            EXPECT_EQ(Decode(total), sound) << style;
+            EXPECT_EQ(block_.GetPassCount(), kept);
+            EXPECT_EQ(block_.Incomplete, !fussy);
+        }
+    }
+}
+
+TEST_F(BlockCoder, HostileBlocksStayInBounds) {
+    block_.ReservePasses(255);
+    block_.ReserveBytes(600, false);
+    for (int round = 0; round < 500; ++round) {
+        Fill({1 + round % 9, 1 + round % 41}, round % 64, 1, 1);
+        block_.SetKmax(random_() % 75);
+        block_.SetMissingMsbs(random_() % (round % 2 ? 75 : 8));
+        block_.Resilient = round % 3 == 0;
+        std::generate_n(block_.PassLengths(), 255, [&] { return random_() >> (round % 32); });
+        std::generate_n(block_.Bytes(), 600, [&] { return random_() % 4 ? random_() : 0xFF; });
+        const std::vector before(block_.Bytes(), block_.Bytes() + 600);
+        Decode(random_() % 256);
+        ASSERT_TRUE(std::equal(before.begin(), before.end(), block_.Bytes()));
+    }
+}
+
+}  // namespace
+}  // namespace j2k
