@@ -21,7 +21,7 @@ public:
     // Makes room for `count` elements, of which the first `keep` survive a move.
     void Reserve(std::size_t count, std::size_t keep = 0) {
         if (count <= capacity_) return;
-        const std::size_t total = count + kVectorBytes / sizeof(T);
+        const std::size_t total = count + (kVectorBytes + sizeof(T) - 1) / sizeof(T);
         auto storage = std::make_unique_for_overwrite<T[]>(total);
         void* start = storage.get();
         std::size_t space = total * sizeof(T);
