@@ -1,12 +1,14 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034
 # What the scripts share: the Debian packages, building a preset, and finding a way to run the
 # Windows programs. Sourced, never run.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${QVMJ2K_JOBS:-$(nproc)}
 
+windows_presets=(win64 win32)
+no_32_bit="this kernel cannot run 32-bit programs and QVMJ2K_WINE32_RUNNER is not set"
+
 # Enough to build the module and run it. Wine's AVI Splitter is built on GStreamer's.
-# shellcheck disable=SC2034
 module_packages=(
     cmake make g++ googletest g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
     wine wine64 libwine-dev gstreamer1.0-plugins-good xvfb xauth fonts-wine

@@ -11,7 +11,6 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 host_presets=(native sanitize)
-windows_presets=(win64 win32)
 test_packages=(
     clang clang-format lld libclang-rt-14-dev libgtest-dev libbenchmark-dev libjxl-testdata
     zlib1g-dev
@@ -36,9 +35,8 @@ test_preset() {
     elif can_run "$1"; then
         with_wine "$1" "${ctest[@]}"
     else
-        local reason="this kernel cannot run 32-bit programs and QVMJ2K_WINE32_RUNNER is not set"
-        [[ -z ${QVMJ2K_REQUIRE_WIN32:-} ]] || fail "$reason"
-        summary+=("$1: built, but its tests were NOT RUN: $reason")
+        [[ -z ${QVMJ2K_REQUIRE_WIN32:-} ]] || fail "$no_32_bit"
+        summary+=("$1: built, but its tests were NOT RUN: $no_32_bit")
         return
     fi
     summary+=("$1: all tests passed")

@@ -29,7 +29,7 @@ own_wine() {
 
 runner=own_wine
 if [[ $preset == win32 ]] && ! kernel_runs_32_bit; then
-    runner=${QVMJ2K_WINE32_RUNNER:?this kernel cannot run 32-bit programs and no runner is named}
+    runner=${QVMJ2K_WINE32_RUNNER:?$no_32_bit}
 fi
 
 if [[ $1 == while-up ]]; then
