@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 class CCritSec {
 public:
     CCritSec() { InitializeCriticalSection(&section_); }
@@ -11,6 +13,7 @@ public:
     ~CCritSec() { DeleteCriticalSection(&section_); }
 
     void Lock() { EnterCriticalSection(&section_); }
+    [[nodiscard]] bool TryLock() { return TryEnterCriticalSection(&section_); }
     void Unlock() { LeaveCriticalSection(&section_); }
 
 private:
@@ -26,4 +29,23 @@ public:
 
 private:
     CCritSec& lock_;
+};
+
+// A value that any thread may read or replace. Its lock is held for the copy alone, so a streaming
+// thread can read it while another thread waits for that one with the filter lock held.
+template <class T>
+class Guarded {
+public:
+    T Get() const {
+        CAutoLock lock(lock_);
+        return value_;
+    }
+    void Set(T value) {
+        CAutoLock lock(lock_);
+        std::swap(value_, value);
+    }
+
+private:
+    mutable CCritSec lock_;
+    T value_{};
 };
