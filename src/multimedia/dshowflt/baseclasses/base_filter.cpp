@@ -74,7 +74,9 @@ STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock** clock) {
     return ShareInterface(clock_.Get().Get(), clock);
 }
 
-STDMETHODIMP CBaseFilter::EnumPins(IEnumPins** pins) { return CreatePinEnumerator(*this, pins); }
+STDMETHODIMP CBaseFilter::EnumPins(IEnumPins** pins) {
+    return CreatePinEnumerator(*this, pins);
+}
 
 STDMETHODIMP CBaseFilter::FindPin(LPCWSTR id, IPin** pin) {
     if (!id || !pin) return E_POINTER;

@@ -15,7 +15,9 @@ STDMETHODIMP CBaseInputPin::EndFlush() {
     return S_OK;
 }
 
-HRESULT CBaseInputPin::Active() { return CBaseInputPin::EndFlush(); }
+HRESULT CBaseInputPin::Active() {
+    return CBaseInputPin::EndFlush();
+}
 
 STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** allocator) {
     if (!allocator) return E_POINTER;

@@ -15,8 +15,8 @@ constexpr DWORD kThroughStreamIdSize = kFlagsAndTimesSize + sizeof(DWORD);
 std::optional<AM_SAMPLE2_PROPERTIES> ExtendedProperties(IMediaSample* sample) {
     AM_SAMPLE2_PROPERTIES properties{};
     const auto extended = QueryAs<IMediaSample2>(sample, IID_IMediaSample2);
-    if (!extended ||
-        FAILED(extended->GetProperties(kThroughStreamIdSize, reinterpret_cast<BYTE*>(&properties)))) {
+    if (!extended || FAILED(extended->GetProperties(kThroughStreamIdSize,
+                                                    reinterpret_cast<BYTE*>(&properties)))) {
         return std::nullopt;
     }
     return properties;

@@ -31,11 +31,12 @@ public:
     virtual HRESULT CheckTransform(const CMediaType& input, const CMediaType& output) = 0;
     virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES& request) = 0;
     // The output type at `position` for the current input type.
-    virtual HRESULT GetMediaType(int position, CMediaType& type) = 0;
-    virtual HRESULT SetMediaType(PIN_DIRECTION, const CMediaType&) { return S_OK; }
+    virtual HRESULT GetMediaType(int position, CMediaType& type);
+    // A new input type has a connected output reconnected to suit it.
+    virtual HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType& type);
     // How the output would follow a change to `input` without being reconnected: S_OK if its type
     // can stay, S_FALSE if it must change to `output`, and a failure if it cannot follow.
-    virtual HRESULT FindOutputTypeFor(const CMediaType& input, CMediaType& output) = 0;
+    HRESULT FindOutputTypeFor(const CMediaType& input, CMediaType& output);
 
     virtual HRESULT StartStreaming();
     virtual HRESULT StopStreaming() { return S_OK; }
@@ -49,6 +50,27 @@ public:
     virtual HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
 
 protected:
+    // Whether frames of type `input` come out right as type `output`.
+    virtual bool CanWrite(const CMediaType& input, const CMediaType& output) = 0;
+    // The output type at `position` for any input type that CheckInputType accepts.
+    virtual HRESULT BuildOutputType(const CMediaType& input, int position, CMediaType& output) = 0;
+    virtual LONG OutputBufferSize(const CMediaType& input, const CMediaType& output) = 0;
+    // Called while no frame is in flight: the first for a new input type, the second whenever the
+    // pins' types have been brought into agreement.
+    virtual void AdoptInputType(const CMediaType&) {}
+    virtual void PrepareFrames() {}
+    // Delivers the frames that were received before a format change.
+    virtual void FinishFramesInFlight() {}
+
+    // Brings the output type into agreement with the input's, should no reconnection have done so.
+    HRESULT SettleOutputType();
+    // Take on the type that a sample carries; S_FALSE if it has none. A type that cannot be
+    // written ends the stream with an error.
+    HRESULT FollowInputType(IMediaSample* input);
+    HRESULT FollowOutputType(IMediaSample* output);
+    // Delivers a frame, and with it the output type if the downstream pin has yet to learn of it.
+    HRESULT DeliverOutput(IMediaSample* output);
+
     // Waits for an output buffer, and gives it the times and flags of `input`.
     virtual HRESULT InitializeOutputSample(IMediaSample* input, ComPtr<IMediaSample>& output);
     // Notes a frame that is not delivered. The graph hears of the first one only.
@@ -58,7 +80,11 @@ protected:
     std::atomic<bool> m_bQualityChanged = false;
 
 private:
+    HRESULT AbortStream(HRESULT hr);
+
     CCritSec receiveLock_;
+    bool outputTypeStale_ = false;  // The input type has changed since the output's was set.
+    bool announceOutputType_ = false;
     CTransformInputPin input_{*this};
     CTransformOutputPin output_{*this};
 };
