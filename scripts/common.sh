@@ -11,7 +11,7 @@ no_32_bit="this kernel cannot run 32-bit programs and QVMJ2K_WINE32_RUNNER is no
 # Enough to build the module and run it. Wine's AVI Splitter is built on GStreamer's.
 module_packages=(
     cmake make g++ googletest g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
-    wine wine64 libwine-dev gstreamer1.0-plugins-good xvfb xauth fonts-wine
+    wine wine64 libwine-dev gstreamer1.0-plugins-good xvfb xauth
 )
 wine32_packages=(wine32:i386 gstreamer1.0-plugins-good:i386)
 
