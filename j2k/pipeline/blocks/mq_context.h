@@ -63,10 +63,4 @@ constexpr MqContext NextContext(unsigned entry, bool lessProbable) {
 
 using MqTable = std::array<std::array<MqContext, 2>, 2 * kMqStates.size()>;
 
-// `condition ? a : b` for a condition that no branch predictor could guess.
-template <class Word>
-constexpr Word Select(bool condition, Word a, Word b) {
-    return b ^ ((a ^ b) & (Word{0} - condition));
-}
-
 }  // namespace j2k

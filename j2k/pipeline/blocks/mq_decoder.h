@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "j2k/pipeline/blocks/branch_free.h"
 #include "j2k/pipeline/blocks/mq_context.h"
 
 namespace j2k {
@@ -75,7 +76,14 @@ public:
     unsigned GetRawBit() { return bytes_.GetRawBit(); }
 
 private:
-    void ByteIn(Word& c, int& ct);
+    // The next bits of the segment. A stuffed bit that is set has been added as a carry.
+    struct Chunk {
+        Word Bits = 0;
+        int Count = 0;
+    };
+
+    Chunk ReadChunk();
+    void ByteIn(Chunk& chunk);
     bool EndsPredictably() const;
     bool EndsInFillPattern();
 
@@ -89,25 +97,26 @@ private:
     std::array<std::uint8_t, kSentinelBytes> savedBytes_{};
 };
 
-inline void MqDecoder::ByteIn(Word& c, int& ct) {
-    Word byte = *bytes_.Next;
-    if (bytes_.LastByte != 0xFF) [[likely]] {
-        ct += 8;
-    } else if (byte < kFirstMarkerCode) {
-        ct += 7;
-    } else {
-        ct += 8;
-        byte = 0xFF;
-        --bytes_.Next;
-        ++bytesPastEnd_;
-    }
-    ++bytes_.Next;
-    bytes_.LastByte = static_cast<std::uint32_t>(byte);
-    c += byte << (kLookAheadBits - ct);
+inline void MqDecoder::ByteIn(Chunk& chunk) {
+    const bool stuffed = bytes_.LastByte == 0xFF;
+    const bool marker = stuffed && *bytes_.Next >= kFirstMarkerCode;
+    if (!marker) bytes_.LastByte = *bytes_.Next++;
+    bytesPastEnd_ += marker;
+    const int count = stuffed && !marker ? 7 : 8;
+    chunk = {(chunk.Bits << count) + bytes_.LastByte, chunk.Count + count};
+}
+
+inline MqDecoder::Chunk MqDecoder::ReadChunk() {
+    Chunk chunk;
+#pragma GCC unroll 1
+    for (int i = 0; i < kLookAheadBits / 8; ++i) ByteIn(chunk);
+    return chunk;
 }
 
 inline void MqDecoder::Registers::Refill() {
-    for (int i = 0; i < kLookAheadBits / 8; ++i) Source->ByteIn(C, CT);
+    const Chunk chunk = Source->ReadChunk();
+    CT += chunk.Count;
+    C += chunk.Bits << (kLookAheadBits - CT);
 }
 
 // DECODE of C.3.2 with both exchanges and RENORMD folded into selections and one shift.
@@ -115,13 +124,12 @@ inline unsigned MqDecoder::Registers::Decode(MqContext& context) {
     const MqContext current = context;
     const Word qe = Word{current.Word} << kLookAheadBits;
     const Word rest = A - qe;
-    const bool lower = C < qe;
-    const unsigned lessProbable = lower != (rest < qe);
-    A = Select(lower, qe, rest);
-    C = Select(lower, C, C - qe);
-    const int shift = std::countl_zero(A);
-    context.Word =
-        Select(shift != 0, MqDecoderTable[current.Entry()][lessProbable].Word, current.Word);
+    const unsigned lessProbable = (C < qe) != (rest < qe);
+    A = IfBelow(C, qe, qe, rest);
+    C = IfBelow(C, qe, C, C - qe);
+    const MqContext next = MqDecoderTable[current.Entry()][lessProbable];
+    context.Word = IfBelow(A, Word{kMinInterval} << kLookAheadBits, next.Word, current.Word);
+    const int shift = LeadingZerosOfNonZero(A);
     A <<= shift;
     C <<= shift;
     CT -= shift;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "j2k/pipeline/blocks/branch_free.h"
 #include "j2k/pipeline/blocks/mq_context.h"
 
 namespace j2k {
@@ -91,11 +92,14 @@ inline void PassSegment::Registers::Encode(unsigned decision, MqContext& context
     const MqContext current = context;
     const std::uint32_t qe = current.Qe();
     const std::uint32_t rest = A - qe;
-    const bool lower = (decision != current.Mps()) != (rest < qe);
-    A = Select(lower, qe, rest);
-    C = Select(lower, C, C + qe);
-    int shift = std::countl_zero(A << kIntervalBits);
-    context.Word = Select(shift != 0, MqEncoderTable[current.Entry()][decision].Word, current.Word);
+    // The less probable symbol gets the lower part of the interval, unless that is the larger.
+    const std::uint32_t flip = 0 - (decision ^ current.Mps());
+    const std::uint32_t key = (rest - qe) ^ flip;
+    C += IfBelow(key, 0x80000000u, qe, 0u);
+    A = IfBelow(key, 0x80000000u, rest, qe);
+    const MqContext next = MqEncoderTable[current.Entry()][decision];
+    context.Word = IfBelow(A, kMinInterval, next.Word, current.Word);
+    int shift = LeadingZerosOfNonZero(A << kIntervalBits);
     A <<= shift;
     while (shift >= CT) [[unlikely]] {
             shift -= CT;
