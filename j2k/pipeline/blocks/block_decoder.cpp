@@ -68,7 +68,7 @@ private:
         const std::uint32_t* lengths = block_.PassLengths();
         const std::uint64_t claimed =
             std::accumulate(lengths + first, lengths + end, std::uint64_t{0});
-        const std::size_t room = block_.GetByteCapacity() - MqDecoder::kSentinelBytes - bytesUsed_;
+        const std::size_t room = block_.GetByteCapacity() - MqDecoder::kSlackBytes - bytesUsed_;
         const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(claimed, room));
         state_.Decoder.Start(block_.Bytes() + bytesUsed_, length, !IsRawPass(style_, first));
         bytesUsed_ += length;

@@ -14,8 +14,9 @@ struct BlockDecoderState {
 };
 
 // Leaves sign-magnitude samples in block.Samples(), each at the middle of the range that its passes
-// leave open. Any pass count, lengths and bytes are safe. In resilient or fussy mode, damage that
-// the block's style can reveal lowers the pass count to the passes that are sound.
+// leave open. Any pass count, lengths and bytes are safe; the byte capacity must leave
+// MqDecoder::kSlackBytes after the data. In resilient or fussy mode, damage that the block's style
+// can reveal lowers the pass count to the passes that are sound.
 void DecodeCodeBlock(BlockDecoderState& state, CodeBlockBuffer& block);
 
 }  // namespace j2k

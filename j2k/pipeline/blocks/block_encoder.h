@@ -12,7 +12,8 @@ struct BlockEncoderState {
     MqContexts Contexts;
 };
 
-// Codes the passes that `block` asks for, from its sign-magnitude samples. `weight` turns a squared
+// Codes the passes that `block` asks for, from its sign-magnitude samples. These are read in whole
+// stripes and up to 16 words further, but only the block's own count. `weight` turns a squared
 // error of the samples into distortion of the picture. With a `slopeThreshold` above 1, coding
 // stops and the pass count is lowered once the passes fall short of that log slope.
 void EncodeCodeBlock(BlockEncoderState& state, CodeBlockBuffer& block, bool reversible,

@@ -4,8 +4,11 @@ namespace j2k {
 namespace {
 
 // Enough for the usual 64 x 64 block and its guards, so that the arrays seldom grow twice.
-constexpr int kMinContextWords = 1600;
+constexpr int kMinContextWords = 2400;
 constexpr int kMinGroups = 200;
+
+// Keeps a column that lacks its bottom row from being taken for part of a run.
+constexpr auto kShortColumn = std::bit_cast<std::uint32_t>(ColumnBytes{0, 0, 0, 0xFF});
 
 // A guard stripe above and below, a guard entry between the stripes and one at either end.
 constexpr int GuardedCount(int stripes, std::ptrdiff_t stride) {
@@ -20,20 +23,24 @@ BlockScan::BlockScan(CodeBlockBuffer& block)
       wordStride_(width_ + 1),
       groupStride_(static_cast<std::ptrdiff_t>(CeilDiv(width_, kGroupColumns)) + 1),
       samples_(block.Samples()),
+      seenFromAbove_(block.GetStyle() & kVerticallyCausal ? 0 : kTopRow),
+      adjacentStripe_{-wordStride_, wordStride_, wordStride_, wordStride_},
+      marks_(block.GetStyle() & kVerticallyCausal ? kCausalMarks : kMarks),
       zeroCoding_(kZeroCodingTables[static_cast<int>(block.GetOrientation())]) {
     const int wordCount = GuardedCount(stripes_, wordStride_);
+    block.ReserveContextWords(std::max(2 * wordCount, kMinContextWords));
+    std::fill_n(block.ContextWords(), 2 * wordCount, 0);
+    zeroWords_ = block.ContextWords() + wordStride_ + 1;
+    signWords_ = zeroWords_ + wordCount;
+
     const int groupCount = GuardedCount(stripes_, groupStride_);
-    block.ReserveContextWords(std::max(wordCount, kMinContextWords));
     block.ReserveGroups(std::max(groupCount, kMinGroups));
-    std::fill_n(block.ContextWords(), wordCount, 0);
     std::fill_n(block.Groups(), groupCount, SampleGroup{});
-    words_ = block.ContextWords() + wordStride_ + 1;
     groups_ = block.Groups() + groupStride_ + 1;
 
     for (unsigned position = 0; position < sampleOffsets_.size(); ++position)
         sampleOffsets_[position] = RowOf(position) * width_ + ColumnOf(position);
     MarkBlockEdges(block.GetSize().Height);
-    PrepareMarks(block.GetStyle() & kVerticallyCausal);
 }
 
 void BlockScan::MarkBlockEdges(int height) {
@@ -43,26 +50,8 @@ void BlockScan::MarkBlockEdges(int height) {
         SampleGroup* group = groups_ + stripe * groupStride_;
         for (int columns = width_; columns > 0; columns -= kGroupColumns)
             group++->Inside = inside >> (kStripeRows * std::max(kGroupColumns - columns, 0));
-        // A sign without significance changes no context, but keeps short columns out of runs.
         if (rows < kStripeRows)
-            std::fill_n(words_ + stripe * wordStride_, width_, SignBit(kStripeRows - 1, 0));
-    }
-}
-
-void BlockScan::PrepareMarks(bool causal) {
-    seenFromAbove_ = causal ? 0 : kTopRow;
-    for (const int sign : {0, 1}) {
-        const auto marksOf = [sign](int row) {
-            const auto mark = [=](int across) {
-                return SignificanceBit(row, across) | sign * SignBit(row, across);
-            };
-            return WordMarks{mark(1), mark(0), mark(-1)};
-        };
-        // Middle rows mark nothing in the next stripe, which is cheaper than a branch.
-        for (int row = 0; row < kStripeRows; ++row)
-            marks_[row][sign] = {marksOf(row), {}, wordStride_};
-        if (!causal) marks_.front()[sign] = {marksOf(0), marksOf(kStripeRows), -wordStride_};
-        marks_.back()[sign].Adjacent = marksOf(-1);
+            std::fill_n(zeroWords_ + stripe * wordStride_, width_, kShortColumn);
     }
 }
 

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "j2k/codestream/packets/code_block_buffer.h"
-#include "j2k/pipeline/blocks/contexts.h"
+#include "j2k/pipeline/blocks/word_marks.h"
 
 namespace j2k {
 
@@ -54,10 +54,11 @@ constexpr bool IsRawPass(int style, int pass) {
 // With the segmentation style, these four uniform decisions follow each cleanup pass (D.5).
 inline constexpr unsigned kSegmentationSymbol = 0b1010;
 
-// A group with the context word and the top sample of its first column.
+// A group, with the context words and the top sample of its first column.
 struct GroupView {
     SampleGroup* Masks;
-    std::uint32_t* Words;
+    std::uint32_t* ZeroWords;
+    std::uint32_t* SignWords;
     std::uint32_t* Samples;
 };
 
@@ -69,73 +70,81 @@ public:
     template <class Visit>
     void ForEachGroup(Visit&& visit) const {
         for (int stripe = 0; stripe < stripes_; ++stripe) {
-            GroupView group{groups_ + stripe * groupStride_, words_ + stripe * wordStride_,
-                            samples_ + stripe * kStripeRows * width_};
+            SampleGroup* masks = groups_ + stripe * groupStride_;
+            std::uint32_t* samples = samples_ + stripe * kStripeRows * width_;
             for (int column = 0; column < width_; column += kGroupColumns) {
-                visit(GroupView{group.Masks++, group.Words + column, group.Samples + column});
+                const std::ptrdiff_t word = stripe * wordStride_ + column;
+                visit(GroupView{masks++, zeroWords_ + word, signWords_ + word, samples + column});
             }
         }
     }
 
+    int Width() const { return width_; }
+
     std::uint32_t& Sample(const GroupView& group, unsigned position) const {
         return group.Samples[sampleOffsets_[position]];
     }
-
-    static std::uint32_t Neighbourhood(const GroupView& group, unsigned position) {
-        return group.Words[ColumnOf(position)] >> RowOf(position);
+    unsigned ZeroCodingContext(const GroupView& group, unsigned position) const {
+        return zeroCoding_[ByteOf(group.ZeroWords, position)];
+    }
+    unsigned SignCodingEntry(const GroupView& group, unsigned position) const {
+        return signCoding_[ByteOf(group.SignWords, position)];
     }
 
-    unsigned ZeroCodingContext(std::uint32_t neighbourhood) const {
-        return zeroCoding_[ZeroCodingIndex(neighbourhood)];
-    }
-
-    // Tells the context words around a sample that it has become significant.
-    void MarkWords(const GroupView& group, unsigned position, unsigned sign) const;
+    // These tell the context words around a sample that it has become significant, and with what
+    // sign. They are apart so that the next zero-coding context need not wait for the sign.
+    void MarkSignificance(const GroupView& group, unsigned position) const;
+    void MarkSign(const GroupView& group, unsigned position, unsigned sign) const;
 
     // Tells the masks of a group and of those around it which samples have become significant.
     void MarkGroups(const GroupView& group, ScanMask samples) const;
 
 private:
-    // What a significant sample sets in the words of three columns.
-    using WordMarks = std::array<std::uint32_t, 3>;
+    static std::uint8_t ByteOf(const std::uint32_t* words, unsigned position) {
+        return reinterpret_cast<const std::uint8_t*>(words)[position];
+    }
 
-    struct SampleMarks {
-        WordMarks Own;
-        WordMarks Adjacent;  // In the stripe above or below.
-        std::ptrdiff_t AdjacentOffset;
-    };
-
-    void MarkBlockEdges(int height);
-    void PrepareMarks(bool causal);
-
-    static void MarkNeighboured(SampleGroup* group, ScanMask column, ScanMask sideways) {
+    // Marks the samples `direct`, and those on either side of `sideways`.
+    static void MarkNeighboured(SampleGroup* group, ScanMask direct, ScanMask sideways) {
         constexpr int kAcrossGroup = kGroupSamples - kStripeRows;
         group[-1].Neighboured |= sideways << kAcrossGroup;
-        group[0].Neighboured |= column | sideways << kStripeRows | sideways >> kStripeRows;
+        group[0].Neighboured |= direct | sideways << kStripeRows | sideways >> kStripeRows;
         group[1].Neighboured |= sideways >> kAcrossGroup;
     }
 
+    void MarkBlockEdges(int height);
+
     int width_;
     int stripes_;
-    // Guard entries surround both arrays, so that marking needs no edge tests.
+    // Guard entries surround the words and the groups, so that marking needs no edge tests.
     std::ptrdiff_t wordStride_;
     std::ptrdiff_t groupStride_;
-    std::uint32_t* words_;
+    std::uint32_t* zeroWords_;
+    std::uint32_t* signWords_;
     SampleGroup* groups_;
     std::uint32_t* samples_;
-    // The rows that the stripe above gets to see: none with vertically causal contexts.
     ScanMask seenFromAbove_;
-    std::array<std::array<SampleMarks, 2>, kStripeRows> marks_;  // By row and sign.
+    // The tables are copied here so that a pass reaches them all through one register.
+    std::array<std::ptrdiff_t, kStripeRows> adjacentStripe_;
     std::array<std::uint16_t, kGroupSamples> sampleOffsets_;
-    ZeroCodingTable zeroCoding_;
+    StripeMarks marks_;
+    ContextTable zeroCoding_;
+    ContextTable signCoding_ = kSignCodingTable;
 };
 
-inline void BlockScan::MarkWords(const GroupView& group, unsigned position, unsigned sign) const {
-    const SampleMarks& marks = marks_[RowOf(position)][sign];
-    std::uint32_t* own = group.Words + ColumnOf(position) - 1;
-    std::uint32_t* adjacent = own + marks.AdjacentOffset;
-    for (int i = 0; i < 3; ++i) own[i] |= marks.Own[i];
-    for (int i = 0; i < 3; ++i) adjacent[i] |= marks.Adjacent[i];
+inline void BlockScan::MarkSignificance(const GroupView& group, unsigned position) const {
+    const WordMarks& marks = marks_[RowOf(position)].Significance;
+    std::uint32_t* own = group.ZeroWords + ColumnOf(position);
+    std::uint32_t* adjacent = own + adjacentStripe_[RowOf(position)];
+    for (int i = 0; i < 3; ++i) own[i - 1] |= marks.Own[i];
+    for (int i = 0; i < 3; ++i) adjacent[i - 1] |= marks.Adjacent[i];
+}
+
+inline void BlockScan::MarkSign(const GroupView& group, unsigned position, unsigned sign) const {
+    const WordMarks& marks = marks_[RowOf(position)].Sign[sign];
+    std::uint32_t* own = group.SignWords + ColumnOf(position);
+    for (int i = 0; i < 3; ++i) own[i - 1] |= marks.Own[i];
+    own[adjacentStripe_[RowOf(position)]] |= marks.Adjacent[1];
 }
 
 inline void BlockScan::MarkGroups(const GroupView& group, ScanMask samples) const {

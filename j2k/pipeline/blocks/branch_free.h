@@ -1,4 +1,5 @@
-// Small operations for code whose conditions are compressed data, which no branch predictor can guess.
+// Small operations for code whose conditions are compressed data, which no branch predictor can
+// guess.
 #pragma once
 
 #include <bit>
@@ -12,7 +13,10 @@ namespace j2k {
 template <std::unsigned_integral Key, std::unsigned_integral Value>
 Value IfBelow(Key left, Key right, Value below, Value otherwise) {
 #if J2K_X86
-    asm("cmp %2, %1\n\tcmovb %3, %0" : "+r"(otherwise) : "r"(left), "re"(right), "rm"(below) : "cc");
+    asm("cmp %2, %1\n\tcmovb %3, %0"
+        : "+r"(otherwise)
+        : "r"(left), "re"(right), "rm"(below)
+        : "cc");
     return otherwise;
 #else
     return left < right ? below : otherwise;
@@ -24,11 +28,6 @@ template <std::unsigned_integral Word>
 int LeadingZerosOfNonZero(Word word) {
     if (word == 0) __builtin_unreachable();
     return std::countl_zero(word);
-}
-
-template <class T>
-void ComputeNow(T& value) {
-    asm volatile("" : "+r"(value));
 }
 
 }  // namespace j2k

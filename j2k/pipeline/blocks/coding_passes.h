@@ -4,11 +4,13 @@
 // A pass chooses the samples and their contexts. Its Coder moves the decisions between the samples
 // and the codeword, and returns them:
 //
-//     bool CodeSignificance(const std::uint32_t& sample, unsigned context);
+//     // Comes before the significance and runs of a group.
+//     void Enter(const BlockScan& scan, const GroupView& group);
+//     bool CodeSignificance(unsigned position, unsigned context);
 //     unsigned CodeSign(std::uint32_t& sample, unsigned context, unsigned flip);
 //     void CodeRefinement(std::uint32_t& sample, unsigned context);
 //     // The position of the first 1 in the whole columns from `from` up to `to`, else `to`.
-//     unsigned CodeRun(const BlockScan&, const GroupView&, unsigned from, unsigned to);
+//     unsigned CodeRun(unsigned from, unsigned to);
 #pragma once
 
 #include "j2k/pipeline/blocks/block_scan.h"
@@ -27,12 +29,13 @@ inline constexpr auto kLaterNeighbours = [] {
 }();
 
 template <class Coder>
-void MakeSignificant(Coder& coder, const BlockScan& scan, const GroupView& group, unsigned position,
-                     std::uint32_t neighbourhood) {
-    const unsigned entry = kSignCodingTable[SignCodingIndex(neighbourhood)];
+void MakeSignificant(Coder& coder, const BlockScan& scan, const GroupView& group,
+                     unsigned position) {
+    const unsigned entry = scan.SignCodingEntry(group, position);
+    scan.MarkSignificance(group, position);
     const unsigned sign =
         coder.CodeSign(scan.Sample(group, position), kFirstSignContext + entry / 2, entry % 2);
-    scan.MarkWords(group, position, sign);
+    scan.MarkSign(group, position, sign);
 }
 
 // Codes the insignificant samples that have a significant neighbour by the time they are reached.
@@ -45,14 +48,13 @@ void SignificancePass(Coder& coder, const BlockScan& scan) {
         if (!pending) return;
         ScanMask visited = pending;
         ScanMask found = 0;
+        coder.Enter(scan, group);
         do {
             const unsigned position = FirstPosition(pending);
             pending &= pending - 1;
-            const std::uint32_t neighbourhood = scan.Neighbourhood(group, position);
-            if (!coder.CodeSignificance(scan.Sample(group, position),
-                                        scan.ZeroCodingContext(neighbourhood)))
+            if (!coder.CodeSignificance(position, scan.ZeroCodingContext(group, position)))
                 continue;
-            MakeSignificant(coder, scan, group, position, neighbourhood);
+            MakeSignificant(coder, scan, group, position);
             found |= ScanMask{1} << position;
             pending |= kLaterNeighbours[position] & insignificant;
             visited |= pending;
@@ -85,30 +87,29 @@ void CleanupPass(Coder& coder, const BlockScan& scan) {
     scan.ForEachGroup([&](const GroupView& group) {
         SampleGroup& masks = *group.Masks;
         ScanMask pending = masks.Inside & ~(masks.Significant | masks.Visited);
-        // What this pass finds in the group touches no column beyond the start of the next run.
+        masks.Visited = 0;
+        if (!pending) return;
+        // This need not follow what the pass finds, which reaches only one column ahead.
         const ScanMask runStops = masks.Neighboured | ~masks.Inside;
         ScanMask found = 0;
-        masks.Visited = 0;
-        while (pending) {
+        coder.Enter(scan, group);
+        do {
             unsigned position = FirstPosition(pending);
-            const std::uint32_t word = group.Words[ColumnOf(position)];
-            const std::uint32_t neighbourhood = word >> RowOf(position);
-            if (word == 0) {
+            if (group.ZeroWords[ColumnOf(position)] == 0) {
                 const ScanMask stops = runStops >> position << position;
                 const unsigned end = ColumnOf(FirstPosition(stops)) * kStripeRows;
-                position = coder.CodeRun(scan, group, position, end);
+                position = coder.CodeRun(position, end);
                 const bool empty = position == end;
                 pending &= ~ScanMask{1} << (position - empty);
                 if (empty) continue;
             } else {
                 pending &= pending - 1;
-                if (!coder.CodeSignificance(scan.Sample(group, position),
-                                            scan.ZeroCodingContext(neighbourhood)))
+                if (!coder.CodeSignificance(position, scan.ZeroCodingContext(group, position)))
                     continue;
             }
-            MakeSignificant(coder, scan, group, position, neighbourhood);
+            MakeSignificant(coder, scan, group, position);
             found |= ScanMask{1} << position;
-        }
+        } while (pending);
         if (found) scan.MarkGroups(group, found);
     });
 }

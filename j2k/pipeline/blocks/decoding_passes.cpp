@@ -43,9 +43,9 @@ class SampleDecoder {
 public:
     SampleDecoder(BlockDecoderState& state, int plane) : source_(state), half_(1u << (plane - 1)) {}
 
-    bool CodeSignificance(const std::uint32_t& /*sample*/, unsigned context) {
-        return source_.Get(context);
-    }
+    void Enter(const BlockScan&, const GroupView&) {}
+
+    bool CodeSignificance(unsigned /*position*/, unsigned context) { return source_.Get(context); }
 
     unsigned CodeSign(std::uint32_t& sample, unsigned context, unsigned flip) {
         const unsigned sign = source_.Get(context, flip);
@@ -57,7 +57,7 @@ public:
         sample += (2 * source_.Get(context) - 1) * half_;
     }
 
-    unsigned CodeRun(const BlockScan&, const GroupView&, unsigned from, unsigned to) {
+    unsigned CodeRun(unsigned from, unsigned to) {
         const unsigned position = from + kStripeRows * source_.GetEmptyColumns(ColumnOf(to - from));
         return position == to ? to : position + source_.GetRow();
     }

@@ -40,6 +40,27 @@ private:
     PassSegment::Registers registers_;
 };
 
+// One bit of each sample of a group. The mask holds garbage where the group leaves the block.
+ScanMask BitsOfPlane(const std::uint32_t* samples, int stride, int plane) {
+    // Eight columns at a time, in a loop that the compiler turns into vector code unless it unrolls
+    // it.
+    static constexpr std::array<std::uint32_t, 8> kTopBits = {1,       1 << 4,  1 << 8,  1 << 12,
+                                                              1 << 16, 1 << 20, 1 << 24, 1 << 28};
+    ScanMask mask = 0;
+    for (int first = 0; first < kGroupColumns; first += kTopBits.size()) {
+        std::uint32_t bits = 0;
+#pragma GCC unroll 1
+        for (int column = 0; column < std::ssize(kTopBits); ++column) {
+            for (int row = 0; row < kStripeRows; ++row) {
+                const std::uint32_t bit = samples[row * stride + first + column] >> plane & 1;
+                bits |= (0 - bit) & kTopBits[column] << row;
+            }
+        }
+        mask |= ScanMask{bits} << kStripeRows * first;
+    }
+    return mask;
+}
+
 template <class Sink>
 class SampleEncoder {
 public:
@@ -51,9 +72,13 @@ public:
 
     std::int32_t Distortion() const { return distortion_; }
 
-    bool CodeSignificance(std::uint32_t sample, unsigned context) {
-        sink_.Put(Bit(sample), context);
-        return Bit(sample);
+    void Enter(const BlockScan& scan, const GroupView& group) {
+        bits_ = BitsOfPlane(group.Samples, scan.Width(), plane_);
+    }
+    bool CodeSignificance(unsigned position, unsigned context) {
+        const unsigned bit = bits_ >> position & 1;
+        sink_.Put(bit, context);
+        return bit;
     }
 
     unsigned CodeSign(std::uint32_t sample, unsigned context, unsigned flip) {
@@ -64,13 +89,13 @@ public:
     }
 
     void CodeRefinement(std::uint32_t sample, unsigned context) {
-        sink_.Put(Bit(sample), context);
-        distortion_ += refinementGains_[BitAndFraction(sample)];
+        const unsigned bits = BitAndFraction(sample);
+        sink_.Put(bits >> kFractionBits, context);
+        distortion_ += refinementGains_[bits];
     }
 
-    unsigned CodeRun(const BlockScan& scan, const GroupView& group, unsigned from, unsigned to) {
-        unsigned position = from;
-        while (position < to && !Bit(scan.Sample(group, position))) ++position;
+    unsigned CodeRun(unsigned from, unsigned to) {
+        const unsigned position = std::min(FirstPosition(bits_ >> from << from), to);
         sink_.PutEmptyColumns(ColumnOf(position - from));
         if (position < to) {
             sink_.Put(1, kRunContext);
@@ -80,13 +105,13 @@ public:
     }
 
 private:
-    unsigned Bit(std::uint32_t sample) const { return sample >> plane_ & 1; }
     unsigned BitAndFraction(std::uint32_t sample) const {
         return sample << (kMagnitudeBits - plane_) >> (kMagnitudeBits - kFractionBits);
     }
 
     Sink sink_;
     int plane_;
+    ScanMask bits_ = 0;  // Of the current group.
     const std::int32_t* significanceGains_;
     const std::int32_t* refinementGains_;
     std::int32_t distortion_ = 0;

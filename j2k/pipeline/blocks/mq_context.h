@@ -35,32 +35,42 @@ inline constexpr int kIntervalBits = 16;
 // A byte after 0xFF carries seven bits. From this value on, the pair is a marker instead.
 inline constexpr std::uint32_t kFirstMarkerCode = 0x90;
 
+// The coders' tables have an entry of this many slots for each state and more probable symbol
+// (MPS). The number is odd so that an entry's first slot is odd or even like its MPS.
+inline constexpr unsigned kSlotsPerEntry = 3;
+
 struct MqContext {
-    // Qe in the low half; in the high half the entry of the coders' tables, 2 * state + MPS.
+    // Qe in the low half, and in the high half the first slot of the table entry.
     std::uint32_t Word = 0;
 
     static constexpr MqContext InState(int state, unsigned mps) {
-        return {(2 * state + mps) << kIntervalBits | kMqStates[state].Qe};
+        return {kSlotsPerEntry * (2 * state + mps) << kIntervalBits | kMqStates[state].Qe};
     }
     constexpr void SetState(int state, unsigned mps) { *this = InState(state, mps); }
     constexpr void SetDecoderState(int state, unsigned mps) { SetState(state, mps); }
 
     constexpr std::uint32_t Qe() const { return Word & 0xFFFF; }
-    constexpr std::uint32_t Entry() const { return Word >> kIntervalBits; }
-    constexpr unsigned Mps() const { return Entry() & 1; }
+    constexpr unsigned FirstSlot() const { return Word >> kIntervalBits; }
+    constexpr unsigned Mps() const { return FirstSlot() % 2; }
 };
 
 inline constexpr MqContext kUniformContext = MqContext::InState(kUniformState, 0);
 
-// What the context of a table entry becomes when a decision makes the coder renormalise.
-constexpr MqContext NextContext(unsigned entry, bool lessProbable) {
-    const int state = entry / 2;
-    const unsigned mps = entry % 2;
-    if (!lessProbable) return MqContext::InState(kMqStates[state].NextMps, mps);
-    const bool switches = kMqStates[state].Qe == kUniformContext.Qe() && state != kUniformState;
-    return MqContext::InState(kMqStates[state].NextLps, switches ? 1 - mps : mps);
-}
+// What a context becomes when a decision makes the coder renormalise.
+using MqTable = std::array<MqContext, kSlotsPerEntry * 2 * kMqStates.size()>;
 
-using MqTable = std::array<std::array<MqContext, 2>, 2 * kMqStates.size()>;
+// `isLessProbable(slot)` tells which of its entry's two transitions a slot stands for.
+constexpr MqTable BuildMqTable(bool (*isLessProbable)(unsigned slot)) {
+    MqTable table;
+    for (unsigned slot = 0; slot < table.size(); ++slot) {
+        const int index = slot / kSlotsPerEntry / 2;
+        const unsigned mps = slot / kSlotsPerEntry % 2;
+        const MqState& state = kMqStates[index];
+        const bool switches = state.Qe == kUniformContext.Qe() && index != kUniformState;
+        table[slot] = isLessProbable(slot) ? MqContext::InState(state.NextLps, mps ^ switches)
+                                           : MqContext::InState(state.NextMps, mps);
+    }
+    return table;
+}
 
 }  // namespace j2k

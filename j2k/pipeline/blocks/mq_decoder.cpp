@@ -14,7 +14,7 @@ void MqDecoder::Start(std::uint8_t* bytes, std::size_t length, bool mq) {
     if (!mq) return;
 
     // INITDEC leaves the first bit of the segment just below the top of Chigh.
-    Registers registers{Word{kMinInterval} << kLookAheadBits, 0, 1 - kIntervalBits, this};
+    Registers registers{kMinA, 0, 1 - kIntervalBits, this};
     registers.Refill();
     StoreRegisters(registers);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "j2k/pipeline/blocks/branch_free.h"
@@ -15,12 +16,10 @@
 
 namespace j2k {
 
-// Each entry holds the context after the more and after the less probable symbol.
+// The decoder steps one slot on for the lower sub-interval, which is that of the less probable
+// symbol, and one for an exchange, which swaps the two. The slot's parity is then the decision.
 constexpr MqTable BuildMqDecoderTable() {
-    MqTable table;
-    for (unsigned entry = 0; entry < table.size(); ++entry)
-        table[entry] = {NextContext(entry, false), NextContext(entry, true)};
-    return table;
+    return BuildMqTable([](unsigned slot) { return slot % kSlotsPerEntry == 1; });
 }
 
 inline constexpr MqTable MqDecoderTable = BuildMqDecoderTable();
@@ -31,6 +30,7 @@ public:
     // that were read ahead, so that bytes are fetched seldom and several at a time.
     using Word = std::size_t;
     static constexpr int kLookAheadBits = std::numeric_limits<Word>::digits - kIntervalBits;
+    static constexpr Word kMinA = Word{kMinInterval} << kLookAheadBits;
 
     struct Registers {
         Word A = 0;
@@ -50,11 +50,13 @@ public:
         std::uint32_t LastByte = 0;
         int CT = 0;
 
+        int NextByte();
         unsigned GetRawBit();
     };
 
-    // The bytes written after a segment, so that no read needs a length test.
-    static constexpr int kSentinelBytes = 2;
+    // A segment needs this many bytes of memory after it, so that no read needs a length test.
+    // The first two hold a sentinel until Finish restores them.
+    static constexpr int kSlackBytes = 1 + sizeof(Word);
 
     void Clear() { start_ = nullptr; }
     void Start(std::uint8_t* bytes, std::size_t length, bool mq);
@@ -76,11 +78,19 @@ public:
     unsigned GetRawBit() { return bytes_.GetRawBit(); }
 
 private:
+    static constexpr int kSentinelBytes = 2;
+
     // The next bits of the segment. A stuffed bit that is set has been added as a carry.
     struct Chunk {
         Word Bits = 0;
         int Count = 0;
     };
+
+    static Word FromBigEndian(Word word) {
+        if constexpr (std::endian::native == std::endian::big) return word;
+        return static_cast<Word>(sizeof word == 8 ? __builtin_bswap64(word)
+                                                  : __builtin_bswap32(word));
+    }
 
     Chunk ReadChunk();
     void ByteIn(Chunk& chunk);
@@ -97,19 +107,37 @@ private:
     std::array<std::uint8_t, kSentinelBytes> savedBytes_{};
 };
 
+// Moves on to the next byte, or stays on a marker's 0xFF. Returns the number of bits that it holds.
+inline int MqDecoder::RawRegisters::NextByte() {
+    const bool stuffed = LastByte == 0xFF;
+    if (stuffed && *Next >= kFirstMarkerCode) return 8;
+    LastByte = *Next++;
+    return stuffed ? 7 : 8;
+}
+
+inline unsigned MqDecoder::RawRegisters::GetRawBit() {
+    if (CT == 0) CT = NextByte();
+    return LastByte >> --CT & 1;
+}
+
 inline void MqDecoder::ByteIn(Chunk& chunk) {
-    const bool stuffed = bytes_.LastByte == 0xFF;
-    const bool marker = stuffed && *bytes_.Next >= kFirstMarkerCode;
-    if (!marker) bytes_.LastByte = *bytes_.Next++;
-    bytesPastEnd_ += marker;
-    const int count = stuffed && !marker ? 7 : 8;
+    const std::uint8_t* before = bytes_.Next;
+    const int count = bytes_.NextByte();
+    bytesPastEnd_ += bytes_.Next == before;
     chunk = {(chunk.Bits << count) + bytes_.LastByte, chunk.Count + count};
 }
 
 inline MqDecoder::Chunk MqDecoder::ReadChunk() {
+    constexpr Word kEachByte = ~Word{0} / 0xFF;
+    Word ahead = 0;
+    std::memcpy(&ahead, bytes_.Next, sizeof ahead);
+    const bool holdsFf = (~ahead - kEachByte) & ahead & kEachByte * 0x80;
+    if (!holdsFf && bytes_.LastByte != 0xFF) [[likely]] {
+        bytes_.Next += kLookAheadBits / 8;
+        return {FromBigEndian(ahead) >> kIntervalBits, kLookAheadBits};
+    }
     Chunk chunk;
-#pragma GCC unroll 1
-    for (int i = 0; i < kLookAheadBits / 8; ++i) ByteIn(chunk);
+    while (chunk.Count <= kLookAheadBits - 8) ByteIn(chunk);
     return chunk;
 }
 
@@ -124,18 +152,17 @@ inline unsigned MqDecoder::Registers::Decode(MqContext& context) {
     const MqContext current = context;
     const Word qe = Word{current.Word} << kLookAheadBits;
     const Word rest = A - qe;
-    const unsigned lessProbable = (C < qe) != (rest < qe);
+    const unsigned slot = current.FirstSlot() + (rest < qe) + (C < qe);
     A = IfBelow(C, qe, qe, rest);
     C = IfBelow(C, qe, C, C - qe);
-    const MqContext next = MqDecoderTable[current.Entry()][lessProbable];
-    context.Word = IfBelow(A, Word{kMinInterval} << kLookAheadBits, next.Word, current.Word);
+    context.Word = IfBelow(A, kMinA, MqDecoderTable[slot].Word, current.Word);
     const int shift = LeadingZerosOfNonZero(A);
     A <<= shift;
     C <<= shift;
     CT -= shift;
     if (CT < 0) [[unlikely]]
         Refill();
-    return current.Mps() ^ lessProbable;
+    return slot % 2;
 }
 
 inline unsigned MqDecoder::Registers::DecodeUniform2() {
@@ -149,7 +176,7 @@ inline unsigned MqDecoder::Registers::DecodeZeros(MqContext& context, unsigned l
     for (unsigned zeros = 0;;) {
         if (context.Mps() == 0) {
             // Until A or C runs low, a more probable symbol only takes Qe off both.
-            const Word slack = std::min(C, A - (Word{kMinInterval} << kLookAheadBits));
+            const Word slack = std::min(C, A - kMinA);
             const unsigned room = static_cast<unsigned>(slack >> kLookAheadBits) / context.Qe();
             const unsigned skipped = std::min(room, limit - zeros);
             const Word step = Word{skipped * context.Qe()} << kLookAheadBits;
@@ -159,16 +186,6 @@ inline unsigned MqDecoder::Registers::DecodeZeros(MqContext& context, unsigned l
         }
         if (zeros == limit || Decode(context) || ++zeros == limit) return zeros;
     }
-}
-
-inline unsigned MqDecoder::RawRegisters::GetRawBit() {
-    if (CT == 0) {
-        const bool stuffed = LastByte == 0xFF;
-        const bool marker = stuffed && *Next >= kFirstMarkerCode;
-        if (!marker) LastByte = *Next++;
-        CT = stuffed && !marker ? 7 : 8;
-    }
-    return LastByte >> --CT & 1;
 }
 
 }  // namespace j2k

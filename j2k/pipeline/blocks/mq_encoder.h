@@ -11,12 +11,9 @@
 
 namespace j2k {
 
-// Each entry holds the context after a decision of 0 and of 1.
+// The encoder steps one slot on for a decision of 1, so the odd slots are the less probable ones.
 constexpr MqTable BuildMqEncoderTable() {
-    MqTable table;
-    for (unsigned entry = 0; entry < table.size(); ++entry)
-        table[entry] = {NextContext(entry, entry % 2 != 0), NextContext(entry, entry % 2 != 1)};
-    return table;
+    return BuildMqTable([](unsigned slot) { return slot % 2 == 1; });
 }
 
 inline constexpr MqTable MqEncoderTable = BuildMqEncoderTable();
@@ -90,15 +87,15 @@ private:
 // CODEMPS, CODELPS and RENORME of C.2, folded into selections and one shift.
 inline void PassSegment::Registers::Encode(unsigned decision, MqContext& context) {
     const MqContext current = context;
+    const unsigned slot = current.FirstSlot() + decision;
     const std::uint32_t qe = current.Qe();
-    const std::uint32_t rest = A - qe;
-    // The less probable symbol gets the lower part of the interval, unless that is the larger.
-    const std::uint32_t flip = 0 - (decision ^ current.Mps());
-    const std::uint32_t key = (rest - qe) ^ flip;
-    C += IfBelow(key, 0x80000000u, qe, 0u);
-    A = IfBelow(key, 0x80000000u, rest, qe);
-    const MqContext next = MqEncoderTable[current.Entry()][decision];
-    context.Word = IfBelow(A, kMinInterval, next.Word, current.Word);
+    // The top bit tells of an exchange. Inverted for the less probable symbol, it tells that the
+    // lower sub-interval is coded.
+    constexpr std::uint32_t kLower = 0x80000000;
+    const std::uint32_t choice = (A - 2 * qe) ^ (0 - slot % 2);
+    C = IfBelow(choice, kLower, C + qe, C);
+    A = IfBelow(choice, kLower, A - qe, qe);
+    context.Word = IfBelow(A, kMinInterval, MqEncoderTable[slot].Word, current.Word);
     int shift = LeadingZerosOfNonZero(A << kIntervalBits);
     A <<= shift;
     while (shift >= CT) [[unlikely]] {

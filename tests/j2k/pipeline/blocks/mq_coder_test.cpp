@@ -21,7 +21,7 @@ const Bytes kCode = {0x84, 0xC7, 0x3B, 0xFC, 0xE1, 0xA1, 0x43, 0x04, 0x02, 0x20,
 
 TEST(MqCoder, CodesTheTestSequence) {
     Bytes input = kCode;
-    input.resize(kCode.size() + MqDecoder::kSentinelBytes);
+    input.resize(kCode.size() + MqDecoder::kSlackBytes);
     MqDecoder decoder;
     decoder.Start(input.data(), kCode.size(), true);
     Bytes output(64);
