@@ -1,5 +1,4 @@
-// Small operations for code whose conditions are compressed data, which no branch predictor can
-// guess.
+// Operations for code whose conditions are compressed data, which no branch predictor can guess.
 #pragma once
 
 #include <bit>

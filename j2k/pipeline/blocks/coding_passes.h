@@ -1,5 +1,4 @@
-// The three coding passes of ISO/IEC 15444-1 D.3, written once for decoding and encoding, MQ and
-// raw.
+// The three coding passes of ISO/IEC 15444-1 D.3, for decoding and encoding, MQ and raw alike.
 //
 // A pass chooses the samples and their contexts. Its Coder moves the decisions between the samples
 // and the codeword, and returns them:
@@ -100,7 +99,7 @@ void CleanupPass(Coder& coder, const BlockScan& scan) {
                 const unsigned end = ColumnOf(FirstPosition(stops)) * kStripeRows;
                 position = coder.CodeRun(position, end);
                 const bool empty = position == end;
-                pending &= ~ScanMask{1} << (position - empty);
+                pending &= ~ScanMask{1} << (position - empty);  // All that follows the run.
                 if (empty) continue;
             } else {
                 pending &= pending - 1;
