@@ -80,8 +80,7 @@ private:
         return raw ? EncodeRefinementPassRaw(job) : EncodeRefinementPass(job);
     }
 
-    // The weight belongs to the top plane; the further 2^-16 keeps slopes within their 16-bit
-    // range.
+    // The weight is that of the top plane. A further 2^-16 keeps the log slopes in range.
     float DistortionUnit(int plane) const {
         const int planesDown = kMagnitudeBits - 1 - plane;
         return std::ldexp(weight_ / kDistortionScale, -16 - 2 * planesDown);

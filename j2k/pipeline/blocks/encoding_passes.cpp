@@ -42,8 +42,7 @@ private:
 
 // One bit of each sample of a group. The mask holds garbage where the group leaves the block.
 ScanMask BitsOfPlane(const std::uint32_t* samples, int stride, int plane) {
-    // Eight columns at a time, in a loop that the compiler turns into vector code unless it unrolls
-    // it.
+    // Eight columns at a time, in a loop that becomes vector code as long as it is not unrolled.
     static constexpr std::array<std::uint32_t, 8> kTopBits = {1,       1 << 4,  1 << 8,  1 << 12,
                                                               1 << 16, 1 << 20, 1 << 24, 1 << 28};
     ScanMask mask = 0;

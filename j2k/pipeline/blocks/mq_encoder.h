@@ -1,6 +1,5 @@
 // Writes codeword segments with the MQ encoder (ISO/IEC 15444-1 C.2) or as raw bits (D.6), and
-// finds where they can be cut after each coding pass. The caller owns the bytes and keeps room in
-// them.
+// finds where each coding pass can be cut off. The caller owns the bytes and keeps room in them.
 #pragma once
 
 #include <algorithm>
