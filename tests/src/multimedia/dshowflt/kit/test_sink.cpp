@@ -1,0 +1,126 @@
+#include "tests/src/multimedia/dshowflt/kit/test_sink.h"
+
+#include <chrono>
+#include <utility>
+
+STDMETHODIMP TestAllocator::SetProperties(ALLOCATOR_PROPERTIES* request,
+                                          ALLOCATOR_PROPERTIES* granted) {
+    ALLOCATOR_PROPERTIES changed = *request;
+    if (Buffers != 0) changed.cBuffers = Buffers;
+    changed.cbBuffer += ExtraBytes;
+    return inner_->SetProperties(&changed, granted);
+}
+
+STDMETHODIMP TestAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME* start,
+                                      REFERENCE_TIME* stop, DWORD flags) {
+    RETURN_IF_FAILED(inner_->GetBuffer(sample, start, stop, flags));
+    if (OnBuffer) OnBuffer(handedOut_++, *sample);
+    return S_OK;
+}
+
+int TestAllocator::BuffersInUse() {
+    ALLOCATOR_PROPERTIES properties{};
+    GetProperties(&properties);
+    std::vector<ComPtr<IMediaSample>> free;
+    Commit();
+    for (ComPtr<IMediaSample> sample;
+         SUCCEEDED(inner_->GetBuffer(sample.Put(), nullptr, nullptr, AM_GBF_NOWAIT));) {
+        free.push_back(sample);
+    }
+    Decommit();
+    return properties.cBuffers - static_cast<int>(free.size());
+}
+
+HRESULT TestSink::NonDelegatingQueryInterface(REFIID iid, void** out) {
+    if (iid == IID_IAMFilterMiscFlags) return GetInterface<IAMFilterMiscFlags>(this, out);
+    return CBaseFilter::NonDelegatingQueryInterface(iid, out);
+}
+
+STDMETHODIMP TestSink::Run(REFERENCE_TIME start) {
+    const HRESULT hr = CBaseFilter::Run(start);
+    Change([this] { ReportCompletion(); });
+    return hr;
+}
+
+STDMETHODIMP TestSink::Stop() {
+    const HRESULT hr = CBaseFilter::Stop();
+    Change([this] { completionDue_ = false; });
+    return hr;
+}
+
+void TestSink::Change(const std::function<void()>& change) {
+    const std::lock_guard lock(lock_);
+    change();
+    changed_.notify_all();
+}
+
+void TestSink::ReportCompletion() {
+    if (State() == State_Running && std::exchange(completionDue_, false)) {
+        NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
+    }
+}
+
+std::vector<Frame> TestSink::Frames() const {
+    const std::lock_guard lock(lock_);
+    return frames_;
+}
+
+std::vector<int> TestSink::Indices() const {
+    std::vector<int> indices;
+    for (const Frame& frame : Frames()) indices.push_back(frame.Index());
+    return indices;
+}
+
+int TestSink::EndsOfStream() const {
+    const std::lock_guard lock(lock_);
+    return endsOfStream_;
+}
+
+bool TestSink::WaitForFrames(std::size_t count) const {
+    std::unique_lock lock(lock_);
+    return changed_.wait_for(lock, std::chrono::seconds(60),
+                             [&] { return frames_.size() >= count; });
+}
+
+HRESULT TestSink::Pin::CheckMediaType(const CMediaType& type) {
+    return sink_.Accepts(type) ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP TestSink::Pin::GetAllocator(IMemAllocator** allocator) {
+    return ShareInterface<IMemAllocator>(sink_.Allocator.Get(), allocator);
+}
+
+STDMETHODIMP TestSink::Pin::NotifyAllocator(IMemAllocator* allocator, BOOL) {
+    return sink_.InsistsOnAllocator && allocator != sink_.Allocator.Get() ? E_FAIL : S_OK;
+}
+
+STDMETHODIMP TestSink::Pin::Receive(IMediaSample* sample) {
+    if (const HRESULT hr = CheckStreaming(); hr != S_OK) return hr;
+    if (const HRESULT hr = sink_.OnFrame ? sink_.OnFrame(sample) : S_OK; hr != S_OK) return hr;
+    if (sink_.KeepsFrames) sink_.Change([&] { sink_.frames_.push_back(Frame::Read(sample)); });
+    if (!sink_.BlocksWhilePaused) return S_OK;
+    std::unique_lock lock(sink_.lock_);
+    sink_.changed_.wait(lock, [this] { return sink_.State() != State_Paused || IsFlushing(); });
+    return S_OK;
+}
+
+STDMETHODIMP TestSink::Pin::EndOfStream() {
+    if (const HRESULT hr = CheckStreaming(); hr != S_OK) return hr;
+    sink_.Change([this] {
+        ++sink_.endsOfStream_;
+        sink_.completionDue_ = true;
+        sink_.ReportCompletion();
+    });
+    return S_OK;
+}
+
+STDMETHODIMP TestSink::Pin::BeginFlush() {
+    CBaseInputPin::BeginFlush();
+    sink_.Change([this] { sink_.completionDue_ = false; });
+    return S_OK;
+}
+
+STDMETHODIMP TestSink::Pin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME, double) {
+    if (sink_.OnSegment) sink_.OnSegment(start);
+    return S_OK;
+}
