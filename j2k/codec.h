@@ -12,7 +12,8 @@
 
 namespace j2k {
 
-enum class [[nodiscard]] J2kStatus : std::int32_t{
+// clang-format off
+enum class [[nodiscard]] J2kStatus : std::int32_t {
     Ok = 1,
     OutOfMemory = -1,
     TileCreateFailed = -149,     // A tile cannot be built from its headers.
@@ -22,6 +23,7 @@ enum class [[nodiscard]] J2kStatus : std::int32_t{
     MarkerRejected = -539,       // A marker segment is unreadable or out of sequence.
     UnsupportedBitDepth = -540,  // No bitmap layout has this depth.
 };
+// clang-format on
 
 inline constexpr std::uint32_t kFourCCUyvy = 0x59565955;  // "UYVY"
 
@@ -166,8 +168,9 @@ J2kStatus DecodeImage(const std::uint8_t* codestream, std::uint8_t* bitmap,
 J2kStatus EncodeImage(const std::uint8_t* bitmap, std::span<std::uint8_t> output,
                       J2kFrameParams* params);
 
-// An output size with which EncodeImage has room for any bitmap of this Width, Height and
-// BitsPerPixel, whatever the other parameters. Zero if they describe no bitmap that it can encode.
+// An output size with which EncodeImage has room for any bitmap with these parameters. It is the
+// same for lossless coding and for every budget up to the raw frame's size. Zero if they describe
+// no bitmap that it can encode.
 [[nodiscard]] std::size_t MaxEncodedSize(const J2kFrameParams& params);
 
 }  // namespace j2k

@@ -18,6 +18,10 @@ inline void Require(bool condition, J2kStatus failure) {
     }
 }
 
+inline void Require(J2kStatus status) {
+    Require(status == J2kStatus::Ok, status);
+}
+
 // Runs `work` and turns whatever stopped it into a status.
 template <class Work>
 J2kStatus StatusOf(Work&& work) noexcept {

@@ -27,6 +27,8 @@ enum BlockStyle : int {
     kAllBlockStyles = 0x3F,
 };
 
+inline constexpr int kMaxBlockArea = 4096;
+
 // Coefficients are sign-magnitude words whose bit-plane Kmax - 1 lies at bit 30.
 inline constexpr std::uint32_t kSignBit = 0x80000000;
 inline constexpr int kMagnitudeBits = 31;

@@ -1,0 +1,108 @@
+// Writing a codestream, all at once or as its parts become ready.
+#include <algorithm>
+
+#include "j2k/codestream/codestream.h"
+
+namespace j2k {
+
+bool Codestream::ReadyForFlush() {
+    return !decoding_ && std::ranges::any_of(tiles_, [](const TileEntry& entry) {
+        return entry.Live && entry.Live->IsNextPacketReady();
+    });
+}
+
+void Codestream::Flush(std::span<std::int64_t> layerBytes, std::span<std::uint16_t> thresholds,
+                       float slack) {
+    Require(!decoding_, J2kStatus::InvalidParameters);
+    SetUpLayers(layerBytes, thresholds);
+    const bool complete = std::ranges::all_of(levelLists_, &LevelPrecinctList::IsComplete);
+    // A precinct's later layers depend on the earlier ones, which must not change once written.
+    if (!complete && layers_.size() > 1) return;
+
+    if (fixedThresholds_) {
+        for (int layer = 0; layer < std::ssize(layers_); ++layer) {
+            MeasureLayer(
+                {.Layer = layer, .Threshold = layers_[layer].Threshold, .TrimAllowed = true});
+        }
+    } else if (!ended_) {
+        AllocateLayers(complete, slack);
+    }
+    Write();
+
+    std::int64_t total = 0;
+    for (std::size_t layer = 0; layer < layers_.size(); ++layer) {
+        total += layers_[layer].Bytes;
+        if (!layerBytes.empty()) layerBytes[layer] = total;
+        if (!thresholds.empty())
+            thresholds[layer] = static_cast<std::uint16_t>(layers_[layer].Threshold);
+    }
+}
+
+void Codestream::SetUpLayers(std::span<const std::int64_t> targets,
+                             std::span<const std::uint16_t> thresholds) {
+    const bool first = layers_.empty();
+    if (first) {
+        layers_.resize(std::max({targets.size(), thresholds.size(), std::size_t{1}}));
+        fixedThresholds_ = !thresholds.empty() && thresholds[0] != 0;
+    }
+    for (const std::size_t count : {targets.size(), thresholds.size()}) {
+        Require(count == 0 || count == layers_.size(), J2kStatus::InvalidParameters);
+    }
+    for (std::size_t index = 0; index < layers_.size(); ++index) {
+        Layer& layer = layers_[index];
+        if (first && !targets.empty()) layer.RequestedTarget = targets[index];
+        if (fixedThresholds_ && !thresholds.empty() && thresholds[index] != 0)
+            layer.Threshold = thresholds[index];
+        layer.Target = layer.RequestedTarget;
+    }
+}
+
+void Codestream::WriteMainHeader(ByteSink& sink) {
+    sink.PutWord(kSOC);
+    params_.WriteMarkerSegments(sink, kMainHeader, 0);
+    for (CommentSegment& comment : comments_) comment.Write(sink);
+}
+
+void Codestream::Write() {
+    if (!mainHeaderWritten_) {
+        WriteMainHeader(sink_);
+        NoteBytesWritten(0, sink_.GetCount());
+        mainHeaderWritten_ = true;
+    }
+    while (WriteTileParts()) continue;
+
+    const auto isWritten = [](const TileEntry& entry) {
+        return entry.Live ? !entry.Live->HasPacketsLeft() : entry.Retired;
+    };
+    if (!ended_ && std::ranges::all_of(tiles_, isWritten)) {
+        sink_.PutWord(kEOC);
+        NoteBytesWritten(0, kMarkerBytes);
+        ended_ = true;
+    }
+}
+
+// One tile-part of each tile that has one ready. False if none had.
+bool Codestream::WriteTileParts() {
+    bool wrote = false;
+    for (int index = 0; index < GetTileCount(); ++index) {
+        Tile* tile = tiles_[index].Live.get();
+        if (!tile || tile->WriteTilePart() == 0) continue;
+        wrote = true;
+        if (tile->IsClosed() && !tile->HasPacketsLeft()) RetireTile(index);
+    }
+    return wrote;
+}
+
+LevelPrecinctList& Codestream::GetLevelList(int reduction, int component) {
+    return levelLists_[(kMaxLevels - reduction) * components_.size() + component];
+}
+
+std::optional<int> Codestream::GetLayerThreshold(int layer) const {
+    return layer < std::ssize(layers_) ? std::optional(layers_[layer].Threshold) : std::nullopt;
+}
+
+void Codestream::NoteBytesWritten(int layer, std::int64_t bytes) {
+    layers_[std::min<std::size_t>(layer, layers_.size() - 1)].Bytes += bytes;
+}
+
+}  // namespace j2k

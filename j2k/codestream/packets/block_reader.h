@@ -1,0 +1,38 @@
+// The decoder's side of a code-block's share in packets (B.10): reading it, and putting together
+// what all packets brought.
+#pragma once
+
+#include <vector>
+
+#include "j2k/codestream/io/header_bits.h"
+#include "j2k/codestream/packets/code_block_buffer.h"
+#include "j2k/codestream/packets/code_block_node.h"
+
+namespace j2k {
+
+// What a packet header announces of one codeword segment. In the block's chain, this record stands
+// in front of the segment's bytes.
+struct SegmentRecord {
+    std::uint16_t Layer;
+    std::uint16_t Length;
+    std::uint16_t Passes;
+};
+
+struct Contribution {
+    CodeBlockNode* Node;
+    SegmentRecord Segment;
+};
+
+// Appends what the block contributes to this layer. False if the header is malformed. No data is
+// touched yet, so a header that turns out damaged or cut short leaves the block as it was.
+[[nodiscard]] bool DecodeCodeBlockHeader(HeaderBitReader& bits, CodeBlockNode& node, int layer,
+                                         std::vector<Contribution>& contributions);
+
+// Takes the segment's bytes from the source, and keeps them if they are wanted and all there.
+void ReadCodeBlockBody(const Contribution& contribution, ByteSource& source,
+                       CodeBufferServer& server);
+
+// Fills in the missing bit-planes, passes and bytes of the layers below `layerLimit`.
+void AssembleCodeBlock(const CodeBlockNode& node, CodeBlockBuffer& block, int layerLimit);
+
+}  // namespace j2k

@@ -1,0 +1,170 @@
+#include "j2k/codestream/codestream.h"
+#include "j2k/codestream/packets/block_reader.h"
+#include "j2k/codestream/packets/packet.h"
+
+namespace j2k {
+namespace {
+
+constexpr MarkerScan kProbe{.Strict = true};
+constexpr MarkerScan kSearch{.Strict = true, .Search = true};
+
+int ReadNsop(const MarkerSegment& sop) {
+    return static_cast<int>(ByteSource(sop.GetData()).ReadField(2));
+}
+
+std::optional<int> FindSop(ByteSource& source) {
+    while (!source.IsExhausted()) {
+        MarkerSegment marker;
+        if (marker.Read(source, kSearch) && marker.GetCode() == kSOP) return ReadNsop(marker);
+    }
+    return std::nullopt;
+}
+
+// How many packets after number `packet` the one with this 16-bit counter comes.
+int PacketsAhead(int nsop, std::int64_t packet) {
+    return static_cast<std::int16_t>(nsop - packet);
+}
+
+// How many levels up the inclusion tree still says that nothing below it is in this layer.
+int CountSilentAncestors(const CodeBlockNode& leaf) {
+    int levels = 0;
+    for (const auto* node = leaf.Parent; node && !node->Header.Inclusion.IsKnown();
+         node = node->Parent) {
+        ++levels;
+    }
+    return levels;
+}
+
+}  // namespace
+
+void PacketInput::AddPackedHeaders(ByteSpan headers) {
+    PackedBytes.erase(PackedBytes.begin(), PackedBytes.begin() + Packed.GetPosition());
+    PackedBytes.insert(PackedBytes.end(), headers.begin(), headers.end());
+    Packed = ByteSource(PackedBytes);
+    HasPacked = true;
+}
+
+Packet::Packet(Precinct& precinct)
+    : precinct_(precinct),
+      tile_(precinct.GetResolution().GetTile()),
+      codestream_(tile_.GetCodestream()) {}
+
+bool Packet::Read() {
+    if (precinct_.Resync) return Resync();
+    switch (ReadStart()) {
+    case Start::kEndOfTilePart: return false;
+    case Start::kOutOfSequence: return Recover(J2kStatus::MarkerRejected);
+    case Start::kPacket: break;
+    }
+
+    PacketInput& input = tile_.GetInput();
+    const bool wellFormed = ReadHeader();
+    if (input.Headers().IsExhausted() && input.MayBeCut) return false;
+    if (!wellFormed || input.Headers().IsExhausted()) return Recover(J2kStatus::CorruptStream);
+    return ReadBodies();
+}
+
+// Consumes the SOP in front of the packet, which is optional even where the tile allows it (A.8.1).
+Packet::Start Packet::ReadStart() {
+    PacketInput& input = tile_.GetInput();
+    if (!input.PendingSop && tile_.UsesSop() && codestream_.ExpectsSopEverywhere()) {
+        input.PendingSop = FindSop(input.Body);
+        if (!input.PendingSop) return Start::kEndOfTilePart;
+    }
+    if (!input.PendingSop) {
+        ByteSource ahead = input.Body;
+        MarkerSegment marker;
+        if (!marker.Read(ahead, kProbe)) {
+            const bool cutMarker = ahead.IsExhausted() && input.Body.Rest().size() >= kMarkerBytes;
+            return cutMarker ? Start::kEndOfTilePart : Start::kPacket;
+        }
+        if (marker.GetCode() != kSOP || !tile_.UsesSop()) return Start::kOutOfSequence;
+        // With its header elsewhere, a packet without SOP and body takes no room before the next.
+        if (input.HasPacked && PacketsAhead(ReadNsop(marker), tile_.GetPacketCount()) > 0) {
+            return Start::kPacket;
+        }
+        input.Body = ahead;
+        input.PendingSop = ReadNsop(marker);
+    }
+    if (PacketsAhead(*input.PendingSop, tile_.GetPacketCount()) != 0) return Start::kOutOfSequence;
+    input.PendingSop.reset();
+    return Start::kPacket;
+}
+
+bool Packet::ReadHeader() {
+    ByteSource& source = tile_.GetInput().Headers();
+    HeaderBitReader bits(source);
+    codestream_.GetContributions().clear();
+    if (bits.ReadBit()) {
+        for (const BlockGrid& grid : precinct_.GetGrids()) {
+            if (!ReadBlockHeaders(bits, grid)) return false;
+        }
+    }
+    bits.Finish();
+    return !tile_.UsesEph() || source.ReadField(kMarkerBytes) == kEPH;
+}
+
+// One bit can rule out a whole branch of the tree. Skipping its blocks keeps the time spent on a
+// header in proportion to its length.
+bool Packet::ReadBlockHeaders(HeaderBitReader& bits, const BlockGrid& grid) {
+    for (int y = 0; y < grid.Blocks.Height; ++y) {
+        for (int x = 0; x < grid.Blocks.Width; ++x) {
+            CodeBlockNode& node = grid.Tree[y * grid.Blocks.Width + x];
+            if (!DecodeCodeBlockHeader(bits, node, precinct_.GetLayerCount(),
+                                       codestream_.GetContributions())) {
+                return false;
+            }
+            if (!grid.Tree.back().Header.Inclusion.IsKnown()) return true;
+            x |= (1 << CountSilentAncestors(node)) - 1;
+        }
+    }
+    return true;
+}
+
+bool Packet::ReadBodies() {
+    PacketInput& input = tile_.GetInput();
+    std::int64_t total = 0;
+    for (const Contribution& part : codestream_.GetContributions()) total += part.Segment.Length;
+    if (total > std::ssize(input.Body.Rest())) {
+        // Either the lengths are damaged or the frame was cut here. A later SOP tells them apart.
+        ByteSource ahead = input.Body;
+        if (!input.MayBeCut || (codestream_.IsResilient() && FindSop(ahead))) {
+            return Recover(J2kStatus::CorruptStream);
+        }
+    }
+    for (const Contribution& part : codestream_.GetContributions()) {
+        ReadCodeBlockBody(part, input.Body, codestream_.GetCodeBuffers());
+    }
+    return !input.Body.IsExhausted();
+}
+
+bool Packet::Recover(J2kStatus failure) {
+    codestream_.NotePacketError(failure);
+    Require(codestream_.IsResilient() && !tile_.GetInput().HasPacked &&
+                !precinct_.GetSlot().GetAddress(),
+            failure);
+    return Resync();
+}
+
+// Gives the packet up for lost and finds the SOP of a later one. Where every packet has an SOP, a
+// counter far ahead is more likely damaged than true, and is believed only the second time.
+bool Packet::Resync() {
+    constexpr int kNearby = 3;
+    precinct_.Resync = true;
+    PacketInput& input = tile_.GetInput();
+    bool doubtFarAhead = codestream_.ExpectsSopEverywhere();
+    for (;; input.PendingSop.reset()) {
+        if (!input.PendingSop) input.PendingSop = FindSop(input.Body);
+        if (!input.PendingSop) return false;
+        const int ahead = PacketsAhead(*input.PendingSop, tile_.GetPacketCount());
+        if (ahead <= 0) {
+            doubtFarAhead = codestream_.ExpectsSopEverywhere();
+        } else if (ahead > kNearby && doubtFarAhead) {
+            doubtFarAhead = false;
+        } else if (tile_.GetPacketCount() + ahead < tile_.GetTotalPackets()) {
+            return true;
+        }
+    }
+}
+
+}  // namespace j2k

@@ -1,0 +1,123 @@
+#include "j2k/codestream/packets/packet_sequencer.h"
+
+#include <algorithm>
+
+#include "j2k/codestream/codestream.h"
+
+namespace j2k {
+
+void PacketSequencer::Start() {
+    state_ = {};
+    totalPackets_ = 0;
+    for (TileComponent& component : tile_.GetAllComponents()) {
+        const Size factors = component.GetInfo().Subsampling;
+        powerOfTwoSampling_ &= IsPowerOfTwo(factors.Height) && IsPowerOfTwo(factors.Width);
+        for (Resolution& resolution : component.GetResolutions()) {
+            state_.Runs.push_back({&resolution, component.GetIndex(), resolution.GetLevel()});
+            totalPackets_ += resolution.GetPrecinctRange().Area() * tile_.GetLayers();
+        }
+    }
+}
+
+std::optional<PacketId> PacketSequencer::NextPacket() {
+    while (state_.Cursors.empty()) {
+        if (state_.Packets == totalPackets_ || !LoadProgression()) return std::nullopt;
+    }
+    return state_.Cursors.front().Packet;
+}
+
+void PacketSequencer::Advance() {
+    std::vector<Cursor>& cursors = state_.Cursors;
+    ++state_.Packets;
+    std::pop_heap(cursors.begin(), cursors.end());
+    if (!Step(cursors.back())) return cursors.pop_back();
+    cursors.back().Key = KeyOf(cursors.back().Packet);
+    std::push_heap(cursors.begin(), cursors.end());
+}
+
+// Moves on to the resolution's next packet in this progression, if it has one.
+bool PacketSequencer::Step(Cursor& cursor) const {
+    const Rect range = cursor.Packet.Owner->GetPrecinctRange();
+    const auto count = [](int& index, int first, std::int64_t end) {
+        if (++index < end) return true;
+        index = first;
+        return false;
+    };
+    const auto nextLayer = [&] {
+        return count(cursor.Packet.Layer, cursor.FirstLayer, state_.Current.LayerEnd);
+    };
+    const auto nextPrecinct = [&] {
+        Point& index = cursor.Packet.Precinct;
+        return count(index.X, range.X, range.Right()) || count(index.Y, range.Y, range.Bottom());
+    };
+    const bool byLayer = state_.Current.Order == kLRCP || state_.Current.Order == kRLCP;
+    return byLayer ? nextPrecinct() || nextLayer() : nextLayer() || nextPrecinct();
+}
+
+PacketSequencer::SortKey PacketSequencer::KeyOf(const PacketId& packet) const {
+    const int l = packet.Layer;
+    const int r = packet.Owner->GetLevel();
+    const int c = packet.Owner->GetTileComponent().GetIndex();
+    const auto [y, x] = packet.Owner->GetCanvasPosition(packet.Precinct);
+    switch (state_.Current.Order) {
+    case kLRCP: return {l, r, c};
+    case kRLCP: return {r, l, c};
+    case kRPCL: return {r, y, x, c};
+    case kPCRL: return {y, x, c, r};
+    default: return {c, y, x, r};
+    }
+}
+
+bool PacketSequencer::LoadProgression() {
+    const std::optional<Progression> next = FetchProgression();
+    if (!next) return false;
+    Require(next->Order >= kLRCP && next->Order <= kCPRL, J2kStatus::InvalidParameters);
+    Require(powerOfTwoSampling_ || (next->Order != kRPCL && next->Order != kPCRL),
+            J2kStatus::CorruptStream);
+    Progression& current = state_.Current = *next;
+    current.LayerEnd = std::min(current.LayerEnd, tile_.GetLayers());
+
+    for (Run& run : state_.Runs) {
+        if (run.LayersDone >= current.LayerEnd) continue;
+        if (run.Level < current.FirstResolution || run.Level >= current.ResolutionEnd) continue;
+        if (run.Component < current.FirstComponent || run.Component >= current.ComponentEnd)
+            continue;
+        const PacketId first{run.Owner, run.Owner->GetPrecinctRange().Origin(), run.LayersDone};
+        state_.Cursors.push_back({KeyOf(first), first, run.LayersDone});
+        run.LayersDone = current.LayerEnd;
+    }
+    std::make_heap(state_.Cursors.begin(), state_.Cursors.end());
+    return true;
+}
+
+std::optional<Progression> PacketSequencer::FetchProgression() {
+    Codestream& codestream = tile_.GetCodestream();
+    const ParamObject& store = codestream.GetParams();
+    const auto read = [&](int instance, int record) -> std::optional<Progression> {
+        const PocParams* poc =
+            instance == 0 ? &store.InForce<PocParams>(tile_.GetIndex())
+                          : store.Find<PocParams>(tile_.GetIndex(), kAllComponents, instance);
+        return poc ? poc->GetProgression(record) : std::nullopt;
+    };
+
+    std::optional<Progression> progression = read(state_.PocInstance, state_.PocRecord);
+    if (state_.PocInstance == 0 && state_.PocRecord == 0) {
+        const auto order = store.InForce<CodParams>(tile_.GetIndex()).GetInt(param::SGcod_Porder);
+        if (!progression)
+            progression = {0, 0, kMaxLayers, kMaxLevels + 1, kMaxComponents, order.value_or(-1)};
+        if (progression->FirstResolution || progression->FirstComponent)
+            codestream.RuleOutProfile(kProfile0);
+    }
+    if (!progression) {
+        progression = read(state_.PocInstance + 1, 0);
+        Require(progression || codestream.IsDecoding(), J2kStatus::CorruptStream);
+        // The progressions of instance k are those of tile-part k.
+        if (!progression || state_.PocInstance + 1 >= tile_.GetTilePartCount()) return std::nullopt;
+        ++state_.PocInstance;
+        state_.PocRecord = 0;
+    }
+    ++state_.PocRecord;
+    return progression;
+}
+
+}  // namespace j2k

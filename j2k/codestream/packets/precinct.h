@@ -1,0 +1,144 @@
+// A precinct: the code-blocks whose data travels together in packets (B.6).
+//
+// A resolution has a slot for each of its precincts, which holds an object only while that is
+// needed. The objects belong to the codestream's PrecinctServer.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "j2k/codestream/packets/tag_tree.h"
+
+namespace j2k {
+
+class Codestream;
+class PrecinctList;
+class PrecinctRef;
+class PrecinctSizeClass;
+class Resolution;
+class Subband;
+
+// The code-blocks that one subband has in a precinct.
+struct BlockGrid {
+    Rect Blocks;
+    TagTree Tree;
+
+    std::span<CodeBlockNode> Leaves() const { return Tree.first(Blocks.Area()); }
+};
+
+class Precinct {
+public:
+    Precinct(PrecinctSizeClass& sizeClass, int nodeCount);
+
+    // Makes this the precinct at `index` of the resolution's partition.
+    void Build(Resolution& resolution, PrecinctRef& slot, Point index);
+
+    Resolution& GetResolution() const { return *resolution_; }
+    PrecinctRef& GetSlot() const { return *slot_; }
+    PrecinctSizeClass& GetSizeClass() const { return sizeClass_; }
+    const Rect& GetArea() const { return area_; }
+    std::span<const BlockGrid> GetGrids() const { return std::span(grids_).first(gridCount_); }
+    CodeBlockNode& GetNode(const Subband& band, Point block) const;
+
+    // In the order of packet headers.
+    template <class Visit>
+    void ForEachBlock(Visit visit) const {
+        for (const BlockGrid& grid : GetGrids()) {
+            for (CodeBlockNode& node : grid.Leaves()) visit(node);
+        }
+    }
+
+    // Packets read or written.
+    int GetLayerCount() const { return layerCount_; }
+    void CountPacket() { ++layerCount_; }
+
+    // Reads the precinct's next packet. False if the tile-part at hand does not have it.
+    bool ReadPacket();
+
+    // No further packet will be read.
+    bool IsComplete() const { return complete_; }
+    void MarkComplete();
+
+    // The blocks that the sample pipeline has yet to close.
+    bool HasOpenBlocks() const { return openBlocks_ > 0; }
+    void CountRegionBlocks();
+    void CountClosedBlock() { --openBlocks_; }
+
+    // The sample pipeline is done with the precinct, which may leave its slot.
+    void Release();
+    void ResetBlocks();
+
+    bool IsListed() const { return list_ != nullptr; }
+    void Unlist();
+
+    bool Resync = false;                    // A packet was lost, so the later ones mean nothing.
+    std::vector<std::int64_t> PacketSizes;  // For each layer, as last simulated.
+
+private:
+    friend class PrecinctList;
+
+    Codestream& GetCodestream() const;
+
+    PrecinctSizeClass& sizeClass_;
+    std::vector<CodeBlockNode> nodes_;
+    Resolution* resolution_ = nullptr;
+    PrecinctRef* slot_ = nullptr;
+    Rect area_;
+    std::array<BlockGrid, 3> grids_;
+    int gridCount_ = 0;
+    int layerCount_ = 0;
+    int openBlocks_ = 0;
+    bool complete_ = false;
+
+    PrecinctList* list_ = nullptr;
+    Precinct* previous_ = nullptr;
+    Precinct* next_ = nullptr;
+};
+
+// A queue of precincts, linked through the precincts themselves: each is on one list at most.
+class PrecinctList {
+public:
+    PrecinctList() = default;
+    PrecinctList(const PrecinctList&) = delete;
+
+    Precinct* GetFirst() const { return first_; }
+    static Precinct* GetNext(const Precinct& precinct) { return precinct.next_; }
+
+    void Append(Precinct& precinct);
+    void Remove(Precinct& precinct);
+
+private:
+    Precinct* first_ = nullptr;
+    Precinct* last_ = nullptr;
+};
+
+class PrecinctRef {
+public:
+    Precinct* GetPrecinct() const { return precinct_; }
+
+    // Where the precinct's packets start in the codestream, or the complement of its identifier.
+    std::optional<std::int64_t> GetAddress() const { return address_; }
+    // All packets of the precinct count as seen from now on.
+    void SetAddress(std::int64_t address);
+
+    bool HasData() const { return precinct_ ? precinct_->IsComplete() : address_.has_value(); }
+
+    // The precinct, built if need be; null once it has been released for good. `recount` reopens
+    // the blocks of a precinct that a persistent codestream has kept.
+    Precinct* Open(Resolution& resolution, Point index, bool recount = false);
+
+    // Keeps the precinct for as long as memory allows, if it could be loaded again.
+    void Park();
+    void Unload();
+    // Back to never opened.
+    void Close();
+
+private:
+    Precinct* precinct_ = nullptr;
+    std::optional<std::int64_t> address_;
+    bool unloaded_ = false;
+};
+
+}  // namespace j2k

@@ -1,0 +1,38 @@
+// Progression order changes (POC, A.6.6). A tile has an instance for each tile-part that brings
+// some.
+#pragma once
+
+#include "j2k/codestream/params/cod_params.h"
+
+namespace j2k {
+
+// The packets of some resolutions and components, up to a layer, in one order. Ends are exclusive.
+struct Progression {
+    int FirstResolution = 0;
+    int FirstComponent = 0;
+    int LayerEnd = 0;
+    int ResolutionEnd = 0;
+    int ComponentEnd = 0;
+    int Order = kLRCP;
+
+    bool operator==(const Progression&) const = default;
+};
+
+class PocParams final : public ParamObject {
+public:
+    static constexpr ParamClass kClass = ParamClass::POC;
+
+    PocParams() : ParamObject(kClass, {&param::ZPOC_O}) {}
+
+    std::optional<Progression> GetProgression(int record, ParamLookup lookup = {}) const;
+    void SetProgression(int record, const Progression& progression);
+
+    void CopyFrom(const ParamObject& source, const CopyOptions& options) override;
+    bool ReadSegment(ByteSource& body) override;
+    void WriteSegment(ByteSink& sink, const ParamObject* reference, int tilePart) override;
+
+private:
+    bool Repeats(const PocParams& reference) const;
+};
+
+}  // namespace j2k

@@ -1,0 +1,123 @@
+// One tile: its structure, built from the parameters, and its tile-parts, read or written.
+//
+// The codestream owns its tiles. One is created when it is first opened, and destroyed when it has
+// been closed and, in an encoder, written.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "j2k/codestream/markers/packet_length_index.h"
+#include "j2k/codestream/markers/tile_part_directory.h"
+#include "j2k/codestream/packets/packet.h"
+#include "j2k/codestream/packets/packet_sequencer.h"
+#include "j2k/codestream/tiles/tile_component.h"
+
+namespace j2k {
+
+class Tile {
+public:
+    Tile(Codestream& codestream, int index, const Rect& rect);
+    Tile(const Tile&) = delete;
+
+    // Builds the tile, or gets a restarted one ready again. A decoder reads the first tile-part's
+    // header for that; a tile that has none decodes as if its packets were empty.
+    void Open();
+    bool NeedsOpening() const { return needsOpening_; }
+    // Hands the tile to the sample pipeline.
+    void RegisterRegion();
+    // The sample pipeline is done. This may destroy the tile.
+    void Close();
+    bool IsClosed() const { return closed_; }
+    // Forgets all that was read, so that a persistent tile is read again from its first tile-part.
+    void Restart();
+
+    // The tile's parameters outlive it, and it can be built again.
+    bool Keep = false;
+
+    // As the sample pipeline sees them.
+    TileComponent& GetComponent(int n);
+    bool GetYcc() const;
+
+    Codestream& GetCodestream() const { return codestream_; }
+    int GetIndex() const { return index_; }
+    const Rect& GetRect() const { return rect_; }
+    std::span<TileComponent> GetAllComponents() { return components_; }
+    Point GetAnchor() const { return anchor_; }
+    int GetLayers() const { return layers_; }
+    int GetLayersToDecode() const;
+    bool UsesColourTransform() const { return colourTransform_; }
+    bool UsesSop() const { return sop_; }
+    bool UsesEph() const { return eph_; }
+    int GetEmptyPacketBytes() const { return 1 + (eph_ ? kMarkerBytes : 0); }
+
+    // Read or written so far.
+    int GetTilePartCount() const { return tileParts_; }
+    std::int64_t GetPacketCount() const { return sequencer_.GetPacketCount(); }
+    std::int64_t GetTotalPackets() const { return sequencer_.GetTotalPackets(); }
+    bool HasPacketsLeft() const { return GetPacketCount() < GetTotalPackets(); }
+
+    // Decoder.
+
+    // Reads packets in their order until the precinct has all the layers that it can get.
+    void ReadPacketsOf(const Precinct& precinct);
+    bool IsFinished() const { return finished_; }
+    PacketInput& GetInput() { return input_; }
+
+    // Encoder.
+
+    bool IsNextPacketReady();
+    // Writes as many packets as are ready and belong in one tile-part. Returns its length, or 0.
+    std::int64_t WriteTilePart();
+
+private:
+    void InitFromParameters();
+    void CheckColourTransform() const;
+    void ComputeRegionGeometry();
+    void RegisterAreas();
+
+    bool ReadTilePartHeader();
+    void ReadHeaderSegments(const TilePart& part);
+    bool ReadNextPacket();
+    bool SkipIndexedPrecinct(const PacketId& packet, std::int64_t address);
+    void FinishReading();
+
+    std::vector<std::int64_t> PlanTilePart();
+    Precinct* FindReadyPrecinct(const std::optional<PacketId>& packet);
+
+    // Calls `visit` for every precinct that is loaded.
+    template <class Visit>
+    void ForEachPrecinct(Visit visit) {
+        for (TileComponent& component : components_) {
+            for (Resolution& resolution : component.GetResolutions()) {
+                for (const PrecinctRef& slot : resolution.GetSlots()) {
+                    if (slot.GetPrecinct()) visit(*slot.GetPrecinct());
+                }
+            }
+        }
+    }
+
+    Codestream& codestream_;
+    int index_;
+    Rect rect_;
+    Point anchor_;
+    int layers_ = 0;
+    bool colourTransform_ = false;
+    bool sop_ = false;
+    bool eph_ = false;
+    std::vector<TileComponent> components_;
+    PacketSequencer sequencer_{*this};
+    int tileParts_ = 0;
+
+    bool needsOpening_ = true;
+    bool registered_ = false;
+    bool closed_ = false;
+
+    PacketInput input_;
+    std::unique_ptr<PacketLengthIndex> packetLengths_;
+    int announcedTileParts_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace j2k

@@ -1,0 +1,111 @@
+// Writes a tile's tile-parts from the packets that rate allocation has measured.
+#include <numeric>
+
+#include "j2k/codestream/codestream.h"
+
+namespace j2k {
+namespace {
+
+constexpr int kMaxTileParts = 255;
+constexpr int kMaxPltSegments = 256;
+
+bool StartsNewTilePart(int split, const PacketId& first, const PacketId& packet) {
+    const auto component = [](const PacketId& id) {
+        return id.Owner->GetTileComponent().GetIndex();
+    };
+    return ((split & kSplitAtResolution) && packet.Owner->GetLevel() != first.Owner->GetLevel()) ||
+           ((split & kSplitAtLayer) && packet.Layer != first.Layer) ||
+           ((split & kSplitAtComponent) && component(packet) != component(first));
+}
+
+// No length may be split between two segments.
+void WritePlt(ByteSink& sink, std::span<const std::int64_t> lengths) {
+    for (int zplt = 0; !lengths.empty(); ++zplt) {
+        Require(zplt < kMaxPltSegments, J2kStatus::CorruptStream);
+        ByteSink counter;
+        counter.PutByte(zplt);
+        std::int64_t bodyBytes = 0;
+        std::size_t count = 0;
+        for (; count < lengths.size(); ++count) {
+            PutPacketLength(counter, lengths[count]);
+            if (counter.GetCount() > kMaxSegmentBody) break;
+            bodyBytes = counter.GetCount();
+        }
+        BeginSegment(sink, kPLT, bodyBytes);
+        sink.PutByte(zplt);
+        for (const std::int64_t length : lengths.first(count)) PutPacketLength(sink, length);
+        lengths = lengths.subspan(count);
+    }
+}
+
+}  // namespace
+
+Precinct* Tile::FindReadyPrecinct(const std::optional<PacketId>& packet) {
+    Precinct* precinct = packet ? packet->Owner->GetSlot(packet->Precinct).GetPrecinct() : nullptr;
+    return precinct && !precinct->HasOpenBlocks() ? precinct : nullptr;
+}
+
+bool Tile::IsNextPacketReady() {
+    return !PlanTilePart().empty();
+}
+
+// The lengths of the packets that the next tile-part would hold; 0 for any not measured yet.
+std::vector<std::int64_t> Tile::PlanTilePart() {
+    const int split =
+        codestream_.GetParams().InForce<OrgParams>(index_).GetInt(param::Ztwx).value_or(0);
+    std::vector<std::int64_t> lengths;
+    sequencer_.Save();
+    ++tileParts_;  // Its own progressions are in force.
+    const std::optional<PacketId> first = sequencer_.NextPacket();
+    for (auto packet = first; Precinct* precinct = FindReadyPrecinct(packet);
+         packet = sequencer_.NextPacket()) {
+        if (StartsNewTilePart(split, *first, *packet)) break;
+        lengths.push_back(precinct->PacketSizes.empty() ? 0 : precinct->PacketSizes[packet->Layer]);
+        sequencer_.Advance();
+    }
+    --tileParts_;
+    sequencer_.Restore();
+    return lengths;
+}
+
+std::int64_t Tile::WriteTilePart() {
+    const std::vector<std::int64_t> lengths = PlanTilePart();
+    if (lengths.empty()) return 0;
+    Require(tileParts_ < kMaxTileParts && std::ranges::count(lengths, 0) == 0,
+            J2kStatus::CorruptStream);
+    const int tilePart = tileParts_++;
+    codestream_.NoteTilePart(index_);
+
+    ParamObject& store = codestream_.GetParams();
+    const auto writeHeader = [&](ByteSink& sink) {
+        store.WriteMarkerSegments(sink, index_, tilePart);
+        if (store.InForce<OrgParams>(index_).IsOn(param::Zzwlt)) WritePlt(sink, lengths);
+        sink.PutWord(kSOD);
+    };
+    ByteSink counter;
+    writeHeader(counter);
+    const std::int64_t headerBytes = kSotBytes + counter.GetCount();
+    const std::int64_t psot = std::accumulate(lengths.begin(), lengths.end(), headerBytes);
+    Require(psot <= UINT32_MAX, J2kStatus::CorruptStream);
+
+    ByteSink& sink = codestream_.GetSink();
+    BeginSegment(sink, kSOT, kSotBytes - kMarkerBytes - kLengthFieldBytes);
+    sink.PutWord(index_);
+    sink.PutDword(static_cast<std::uint32_t>(psot));
+    sink.PutByte(tilePart);
+    sink.PutByte(GetPacketCount() + std::ssize(lengths) == GetTotalPackets() ? tileParts_ : 0);
+    writeHeader(sink);
+    codestream_.NoteBytesWritten(0, headerBytes);
+
+    for (const std::int64_t length : lengths) {
+        const std::optional<PacketId> packet = sequencer_.NextPacket();
+        const std::int64_t written =
+            Packet(*FindReadyPrecinct(packet)).Write(codestream_.GetLayerThreshold(packet->Layer));
+        Require(written == length, J2kStatus::CorruptStream);
+        codestream_.NoteBytesWritten(packet->Layer, written);
+        sequencer_.Advance();
+    }
+    return psot;
+}
+
+}  // namespace j2k

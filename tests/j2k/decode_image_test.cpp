@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "j2k/codestream/markers/marker_codes.h"
+#include "tests/j2k/fixtures/frames.h"
+
+namespace j2k::test {
+namespace {
+
+using enum J2kStatus;
+
+TEST(DecodeImage, DecodesEveryReferenceStreamWithinItsTolerance) {
+    ASSERT_EQ(ReferenceCases().size(), 65u);
+    for (const ReferenceCase& reference : ReferenceCases()) {
+        SCOPED_TRACE(reference.Name);
+        const Bitmap decoded = Decoded(reference.Codestream, reference.Expected, reference.Info);
+        EXPECT_LE(LargestDifference(decoded, reference.Expected), reference.Tolerance);
+    }
+}
+
+TEST(DecodeImage, ConcurrentCallsGiveTheSameBitmaps) {
+    const auto decodeAll = [] {
+        std::vector<Bytes> bitmaps;
+        for (const ReferenceCase& reference : ReferenceCases()) {
+            bitmaps.push_back(
+                Decoded(reference.Codestream, reference.Expected, reference.Info).Data);
+        }
+        return bitmaps;
+    };
+    std::vector<std::vector<Bytes>> results(4);
+    {
+        std::vector<std::jthread> threads;
+        for (auto& result : results) threads.emplace_back([&] { result = decodeAll(); });
+    }
+    const std::vector<Bytes> serial = decodeAll();
+    for (const auto& result : results) EXPECT_TRUE(result == serial);
+}
+
+TEST(DecodeImage, RefusesABitmapThatIsTooSmallAndLeavesItUntouched) {
+    Bitmap shortRows(67, 45, 24);
+    shortRows.Params.Stride = 67 * 3 - 1;
+    Bitmap negativeStride(67, 45, 24);
+    negativeStride.Params.Stride *= -1;
+    for (Bitmap bitmap : {Bitmap(66, 45, 24), Bitmap(67, 44, 24), Bitmap(67, -44, 24),
+                          Bitmap(67, 45, 8), shortRows, negativeStride}) {
+        const Bytes before = bitmap.Data;
+        EXPECT_EQ(Decode(Reference("tiles").Codestream, bitmap), InvalidParameters);
+        EXPECT_EQ(bitmap.Data, before);
+    }
+}
+
+TEST(DecodeImage, PutsASmallerPictureInTheFirstRowsAndBlanksTheRest) {
+    const ReferenceCase& reference = Reference("rgb-reversible");
+    const Bitmap expected = Bitmap(80, 50, 24).Fill([&](int row, int sample) {
+        return row < 45 && sample < 67 * 3 ? reference.Expected.Get(row, sample) : 0;
+    });
+    EXPECT_EQ(Decoded(reference.Codestream, expected).Data, expected.Data);
+}
+
+TEST(DecodeImage, NegativeHeightTurnsOnlyColourAndEightBitRowsOver) {
+    for (const auto& [name, turned] : {std::pair{"rgba", true},
+                                       {"gray8", true},
+                                       {"gray12", false},
+                                       {"gray16", false},
+                                       {"uyvy-field", false}}) {
+        SCOPED_TRACE(name);
+        const ReferenceCase& reference = Reference(name);
+        Bitmap expected = reference.Expected;
+        expected.Params.Height *= -1;
+        if (turned)
+            expected.Fill([&](int row, int i) {
+                return reference.Expected.Get(expected.Rows() - 1 - row, i);
+            });
+        EXPECT_EQ(LargestDifference(Decoded(reference.Codestream, expected), expected), 0);
+    }
+}
+
+TEST(DecodeImage, RowsBoundForUyvyAreNotConverted) {
+    const ReferenceCase& reference = Reference("uyvy");
+    EXPECT_EQ(
+        LargestDifference(Decoded(reference.Codestream, reference.Expected, StreamInfoFor(kSycc)),
+                          reference.Expected),
+        0);
+}
+
+TEST(DecodeImage, AFrameCutAnywhereAfterSizDecodesFromWhatArrived) {
+    for (const char* name : {"rgb-rate-20", "order-pcrl", "sop-eph", "packed-ppt", "packed-ppm",
+                             "tile-overrides", "tile-parts-interleaved"}) {
+        SCOPED_TRACE(name);
+        const ReferenceCase& reference = Reference(name);
+        const std::span stream(reference.Codestream);
+        const std::size_t sizEnd = 51;
+        for (std::size_t length = 0; length < stream.size(); length += length < 200 ? 1 : 61) {
+            Bitmap bitmap = reference.Expected;
+            ASSERT_EQ(Decode(stream.first(length), bitmap), length < 2        ? NotACodestream
+                                                            : length < sizEnd ? MarkerRejected
+                                                                              : Ok)
+                << length;
+        }
+    }
+}
+
+TEST(DecodeImage, MoreDataNeverGivesAWorsePicture) {
+    const ReferenceCase& reference = Reference("style-terminate-all");
+    const std::span stream(reference.Codestream);
+    double before = 0;
+    for (std::size_t length = 150; length < stream.size(); length += 97) {
+        const double psnr =
+            Psnr(Decoded(stream.first(length), reference.Expected), reference.Expected);
+        EXPECT_GE(psnr, before - 0.1) << length;
+        before = psnr;
+    }
+    EXPECT_GT(before, 40);
+}
+
+TEST(DecodeImage, FindsTilePartsWhoseLengthIsWrong) {
+    const ReferenceCase& reference = Reference("tiles");
+    Bytes stream = reference.Codestream;
+    stream[FindMarker(stream, kSOT) + 9] += 5;
+    EXPECT_EQ(LargestDifference(Decoded(stream, reference.Expected), reference.Expected), 0);
+}
+
+TEST(DecodeImage, HeaderValuesOutsideTheStandardGiveAStatus) {
+    const struct {
+        const char* What;
+        const char* Stream;
+        MarkerCode Marker;
+        int Offset;  // From the marker.
+        Bytes Value;
+        J2kStatus Status;
+    } cases[] = {
+        {"no SOC", "gray8", kSOC, 1, {0x50}, NotACodestream},
+        {"no SIZ", "gray8", kSIZ, 1, {0x52}, MarkerRejected},
+        {"a profile", "gray8", kSIZ, 4, {0, 4}, MarkerRejected},
+        {"a width over 31 bits", "gray8", kSIZ, 6, {0x80}, MarkerRejected},
+        {"a huge width", "gray8", kSIZ, 6, {0x7F}, InvalidParameters},
+        {"an offset past the image", "gray8", kSIZ, 17, {67}, InvalidParameters},
+        {"empty tiles", "gray8", kSIZ, 22, {0, 0, 0, 0}, InvalidParameters},
+        {"17 bits", "gray8", kSIZ, 40, {16}, UnsupportedBitDepth},
+        {"no sub-sampling factor", "gray8", kSIZ, 41, {0}, InvalidParameters},
+        {"no COD", "gray8", kCOD, 1, {0x6F}, InvalidParameters},
+        {"a reserved style bit", "gray8", kCOD, 4, {0x20}, MarkerRejected},
+        {"a sixth order", "gray8", kCOD, 5, {5}, MarkerRejected},
+        {"no layers", "gray8", kCOD, 6, {0, 0}, InvalidParameters},
+        {"a colour transform of gray", "gray8", kCOD, 8, {1}, InvalidParameters},
+        {"33 levels", "gray8", kCOD, 9, {33}, MarkerRejected},
+        {"huge blocks", "gray8", kCOD, 10, {200}, MarkerRejected},
+        {"8192 samples in a block", "gray8", kCOD, 10, {5, 4}, InvalidParameters},
+        {"another block coder", "gray8", kCOD, 12, {0x40}, InvalidParameters},
+        {"a third wavelet", "gray8", kCOD, 13, {2}, MarkerRejected},
+        {"precincts of one sample", "order-lrcp", kCOD, 15, {0}, InvalidParameters},
+        {"no QCD", "gray8", kQCD, 1, {0x6F}, InvalidParameters},
+        {"a fourth quantiser", "gray8", kQCD, 4, {0x43}, MarkerRejected},
+        {"a huge shift", "roi-shift", kRGN, 6, {200}, InvalidParameters},
+        {"a sixth order in POC", "order-change", kPOC, 10, {5}, MarkerRejected},
+        {"a tile outside the grid", "gray8", kSOT, 5, {1}, InvalidParameters},
+        {"an SOP out of sequence", "sop-eph", kSOP, 5, {9}, MarkerRejected},
+        {"no EPH", "sop-eph", kEPH, 0, {0}, CorruptStream},
+    };
+    for (const auto& damage : cases) {
+        Bytes stream = Reference(damage.Stream).Codestream;
+        std::ranges::copy(damage.Value,
+                          stream.begin() + FindMarker(stream, damage.Marker) + damage.Offset);
+        Bitmap bitmap = Reference(damage.Stream).Expected;
+        EXPECT_EQ(Decode(stream, bitmap), damage.Status) << damage.What;
+    }
+}
+
+}  // namespace
+}  // namespace j2k::test
