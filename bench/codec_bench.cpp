@@ -1,0 +1,163 @@
+// The codec's speed on one thread, from memory to memory, best of five.
+//
+// Machines are noisy, so the unit is the time that zlib's compress2 at level 6 takes for the
+// reference frame in the same run. Other frames are scaled to the same number of pixels.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "bench/reference_frame.h"
+
+namespace {
+
+using bench::Frame;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr char kUnit[] = "zlib";
+
+std::int64_t heapInUse = 0;
+std::int64_t heapPeak = 0;
+
+// With the grain of a camera in poor light.
+Frame Noisy(Frame frame) {
+    std::mt19937 random(1);
+    std::normal_distribution<float> grain(0, 8);
+    for (std::uint8_t& sample : frame.Pixels)
+        sample = std::clamp<int>(sample + grain(random), 0, 255);
+    return frame;
+}
+
+// Twice as wide and high, and as detailed: the frame with its mirror images.
+Frame Quadrupled(const Frame& frame) {
+    const auto mirrored = [](int i, int size) { return i < size ? i : 2 * size - 1 - i; };
+    Frame large{2 * frame.Width, 2 * frame.Height, {}};
+    for (int y = 0; y < large.Height; ++y) {
+        for (int x = 0; x < large.Width; ++x) {
+            const auto* pixel = &frame.Pixels[3 * (mirrored(y, frame.Height) * frame.Width +
+                                                   mirrored(x, frame.Width))];
+            large.Pixels.insert(large.Pixels.end(), pixel, pixel + 3);
+        }
+    }
+    return large;
+}
+
+int Encode(const Frame& frame, int ratio, Bytes& output) {
+    j2k::J2kFrameParams params = frame.Params(ratio);
+    output.resize(j2k::MaxEncodedSize(params));
+    if (j2k::EncodeImage(frame.Pixels.data(), output, &params) != j2k::J2kStatus::Ok) std::abort();
+    return params.ByteCount;
+}
+
+// The first call is not timed, so that the caller's buffers are in memory.
+template <class Call>
+void Measure(benchmark::State& state, const Frame& frame, Call call) {
+    call();
+    const std::int64_t before = heapPeak = heapInUse;
+    int bytes = 0;
+    for (auto _ : state) bytes = call();
+    state.counters["bytes"] = bytes;
+    state.counters["heap"] = static_cast<double>(heapPeak - before);
+    state.counters["pixels"] = frame.Width * frame.Height;
+}
+
+void MeasureZlib(benchmark::State& state, const Frame* frame, int level) {
+    Bytes output(compressBound(frame->Pixels.size()));
+    Measure(state, *frame, [&] {
+        uLongf size = output.size();
+        compress2(output.data(), &size, frame->Pixels.data(), frame->Pixels.size(), level);
+        return static_cast<int>(size);
+    });
+}
+
+void MeasureEncode(benchmark::State& state, const Frame* frame, int ratio) {
+    Bytes output;
+    Measure(state, *frame, [&] { return Encode(*frame, ratio, output); });
+}
+
+void MeasureDecode(benchmark::State& state, const Frame* frame, int ratio) {
+    Bytes codestream;
+    Bytes bitmap(frame->Pixels.size());
+    j2k::J2kFrameParams params = frame->Params(ratio);
+    params.ByteCount = Encode(*frame, ratio, codestream);
+    Measure(state, *frame, [&] {
+        if (j2k::DecodeImage(codestream.data(), bitmap.data(), &params, nullptr) !=
+            j2k::J2kStatus::Ok)
+            std::abort();
+        return params.ByteCount;
+    });
+}
+
+class TableReporter : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override {
+        std::printf("%-28s %9s %7s %10s %8s\n", "job", "ms", "units", "bytes", "heap MB");
+        return true;
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        if (runs.front().run_type != Run::RT_Iteration) return;
+        const Run& best = std::ranges::min(runs, {}, &Run::real_accumulated_time);
+        const std::string& name = best.run_name.function_name;
+        const double perPixel = best.real_accumulated_time / best.counters.at("pixels");
+        if (name == kUnit) unit_ = perPixel;
+        std::printf("%-28s %9.1f %7.3f %10.0f %8.1f\n", name.c_str(),
+                    best.real_accumulated_time * 1e3, perPixel / unit_,
+                    best.counters.at("bytes").value, best.counters.at("heap") / 1e6);
+    }
+
+private:
+    double unit_ = 0;
+};
+
+void Register(const std::string& name, void (*measure)(benchmark::State&, const Frame*, int),
+              const Frame& frame, int setting) {
+    benchmark::RegisterBenchmark(name.c_str(), measure, &frame, setting)
+        ->Iterations(1)
+        ->Repetitions(5);
+}
+
+void RegisterFrame(const std::string& name, const Frame& frame) {
+    for (const auto& [job, measure] :
+         {std::pair{"/decode/", &MeasureDecode}, {"/encode/", &MeasureEncode}}) {
+        for (const int ratio : {1, 18, 55, 220}) {
+            Register(name + job + (ratio == 1 ? "lossless" : std::to_string(ratio)), measure, frame,
+                     ratio);
+        }
+    }
+}
+
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    void* block = std::malloc(size);
+    if (!block) throw std::bad_alloc();
+    heapPeak = std::max(heapPeak, heapInUse += malloc_usable_size(block));
+    return block;
+}
+
+[[gnu::noinline]] void operator delete(void* block) noexcept {
+    heapInUse -= malloc_usable_size(block);
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept {
+    operator delete(block);
+}
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const Frame reference = bench::LoadReferenceFrame();
+    const Frame noisy = Noisy(reference);
+    const Frame large = Quadrupled(reference);
+    Register(kUnit, MeasureZlib, reference, 6);
+    RegisterFrame("photo", reference);
+    RegisterFrame("noisy", noisy);
+    RegisterFrame("2160p", large);
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+}
