@@ -10,6 +10,8 @@
 #include "src/multimedia/dshowflt/common/registration/type_library.h"
 #include "src/multimedia/dshowflt/common/system/registry.h"
 #include "src/multimedia/dshowflt/common/trace/trace.h"
+#include "src/multimedia/dshowflt/qvmj2k/dec_j2k.h"
+#include "src/multimedia/dshowflt/qvmj2k/enc_j2k.h"
 #include "src/multimedia/dshowflt/qvmj2k/pages/decoder_page.h"
 #include "src/multimedia/dshowflt/qvmj2k/pages/encoder_page.h"
 #include "src/multimedia/dshowflt/qvmj2k/qvmj2k.h"
@@ -53,6 +55,8 @@ constexpr AMOVIESETUP_FILTER kDecoderSetup{&CLSID_ZPMJ2KDecoder, kDecoderName, M
 }  // namespace
 
 constinit const CFactoryTemplate g_Templates[] = {
+    {kEncoderName, &CLSID_ZPMJ2KEncoder, CZEPH_J2K_ENCODER::CreateInstance, &kEncoderSetup},
+    {kDecoderName, &CLSID_ZPMJ2KDecoder, CZEPH_J2K_DECODER::CreateInstance, &kDecoderSetup},
     {L"ZEPH J2K Encoder (2.0) Control ", &CLSID_ZPMJ2KEncoderPage,
      J2K_ENCODER_Properties::CreateInstance},
     {L"ZEPH J2K Decoder (2.0) Control ", &CLSID_ZPMJ2KDecoderPage,
