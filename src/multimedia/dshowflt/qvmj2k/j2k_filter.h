@@ -1,12 +1,14 @@
 // What the decoder and the encoder share above their streaming: one property page, the guard round
-// their codec calls, and the memory of having been offered a new input type.
+// their codec calls, recycled memory for those, and whether a new input type was offered.
 #pragma once
 
 #include <ocidl.h>
 
 #include <atomic>
+#include <optional>
 
 #include "src/multimedia/dshowflt/common/parallel/parallel_transform_filter.h"
+#include "src/multimedia/dshowflt/qvmj2k/block_recycling.h"
 #include "src/multimedia/dshowflt/qvmj2k/fault_guard.h"
 
 template <class Filter, class Base>
@@ -28,6 +30,17 @@ public:
         return S_OK;
     }
 
+    HRESULT StartStreaming() override {
+        recycling_.emplace();
+        return CParallelTransformFilter<Filter, Base>::StartStreaming();
+    }
+
+    HRESULT StopStreaming() override {
+        const HRESULT hr = CParallelTransformFilter<Filter, Base>::StopStreaming();
+        recycling_.reset();
+        return hr;
+    }
+
 protected:
     // An input type has been examined while the output was connected.
     std::atomic<bool> InputRetyped = false;
@@ -35,4 +48,5 @@ protected:
 
 private:
     const CLSID pageClass_;
+    std::optional<BlockRecycling> recycling_;
 };
