@@ -8,14 +8,9 @@
 namespace j2k {
 namespace {
 
-constexpr int kMinSamples = 4096;
-
-// Bit 0 of a sample is kept for the half that reconstruction adds.
-constexpr int kDecodablePlanes = kMagnitudeBits - 1;
-
 CodeBlockBuffer& WithZeroSamples(CodeBlockBuffer& block) {
     const int count = RoundUp(block.GetSize().Height, kStripeRows) * block.GetSize().Width;
-    block.ReserveSamples(std::max(count, kMinSamples));
+    block.ReserveSamples(std::max(count, kMaxBlockArea));
     std::fill_n(block.Samples(), count, 0);
     return block;
 }

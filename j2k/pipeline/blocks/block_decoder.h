@@ -7,6 +7,9 @@
 
 namespace j2k {
 
+// Bit 0 of a sample is kept for the half that reconstruction adds.
+inline constexpr int kDecodablePlanes = kMagnitudeBits - 1;
+
 // Working state of one thread. Nothing in it carries over from one block to the next.
 struct BlockDecoderState {
     MqDecoder Decoder;

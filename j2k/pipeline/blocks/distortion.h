@@ -7,8 +7,8 @@
 
 namespace j2k {
 
-inline constexpr int kFractionBits = 5;
-inline constexpr int kFractionSteps = 1 << kFractionBits;
+inline constexpr int kFractionPlanes = 5;
+inline constexpr int kFractionSteps = 1 << kFractionPlanes;
 inline constexpr int kDistortionScale = 1 << 16;
 
 // Each pair holds the usual table, then that for the last bit-plane of a reversible block, which
@@ -18,7 +18,7 @@ using DistortionTables = std::array<std::array<std::int32_t, Entries>, 2>;
 
 // The scaled square of the distance between two values, both in fraction steps.
 constexpr std::int32_t SquaredError(int value, int estimate) {
-    return (value - estimate) * (value - estimate) * (kDistortionScale >> 2 * kFractionBits);
+    return (value - estimate) * (value - estimate) * (kDistortionScale >> 2 * kFractionPlanes);
 }
 
 // By the fraction bits. The estimate moves from 0 to 1.5.

@@ -89,7 +89,7 @@ public:
 
     void CodeRefinement(std::uint32_t sample, unsigned context) {
         const unsigned bits = BitAndFraction(sample);
-        sink_.Put(bits >> kFractionBits, context);
+        sink_.Put(bits >> kFractionPlanes, context);
         distortion_ += refinementGains_[bits];
     }
 
@@ -105,7 +105,7 @@ public:
 
 private:
     unsigned BitAndFraction(std::uint32_t sample) const {
-        return sample << (kMagnitudeBits - plane_) >> (kMagnitudeBits - kFractionBits);
+        return sample << (kMagnitudeBits - plane_) >> (kMagnitudeBits - kFractionPlanes);
     }
 
     Sink sink_;

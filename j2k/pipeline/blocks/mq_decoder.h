@@ -160,8 +160,9 @@ inline unsigned MqDecoder::Registers::Decode(MqContext& context) {
     A <<= shift;
     C <<= shift;
     CT -= shift;
-    if (CT < 0) [[unlikely]]
+    if (CT < 0) [[unlikely]] {
         Refill();
+    }
     return slot % 2;
 }
 

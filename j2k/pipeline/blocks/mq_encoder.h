@@ -97,11 +97,11 @@ inline void PassSegment::Registers::Encode(unsigned decision, MqContext& context
     context.Word = IfBelow(A, kMinInterval, MqEncoderTable[slot].Word, current.Word);
     int shift = LeadingZerosOfNonZero(A << kIntervalBits);
     A <<= shift;
-    while (shift >= CT) [[unlikely]] {
-            shift -= CT;
-            C <<= CT;
-            ByteOut();
-        }
+    while (__builtin_expect(shift >= CT, false)) {
+        shift -= CT;
+        C <<= CT;
+        ByteOut();
+    }
     C <<= shift;
     CT -= shift;
 }

@@ -6,9 +6,6 @@
 namespace j2k {
 namespace {
 
-// Bit 0 of a word is kept for the mid-point of the last plane.
-constexpr int kDecodablePlanes = kMagnitudeBits - 1;
-
 // What has no bit among the top `mb` planes is background, which was not shifted up (H.1).
 void DescaleRoi(const CodeBlockBuffer& block, int mb) {
     const int shift = block.GetKmax() - mb;
