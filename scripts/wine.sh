@@ -16,8 +16,8 @@ shift
 
 own_wine() {
     export WINEPREFIX=$root/build/wine-$preset WINEARCH=$preset WINEDEBUG=${WINEDEBUG:--all}
-    # No offer to download Mono or Gecko, no menu entries, no debugger that waits after a crash.
-    export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d'
+    # No offer of Mono or Gecko, no menu entries, no debugger that waits, no search for sound cards.
+    export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe,winedbg.exe,winealsa.drv=d'
     export GST_REGISTRY=$WINEPREFIX/gstreamer-registry.bin
     case $1 in
     setup) mkdir -p "$WINEPREFIX" ;;
