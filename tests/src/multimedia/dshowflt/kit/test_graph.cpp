@@ -71,11 +71,11 @@ long TestGraph::TakeEvent(long milliseconds) {
 }
 
 bool TestGraph::WaitForCompletion() {
-    long code = 0;
-    do {
-        code = TakeEvent(kPatienceMilliseconds);
-    } while (code != 0 && code != EC_COMPLETE);
-    return code == EC_COMPLETE;
+    // The queue may wake us with nothing in it.
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < kPatienceMilliseconds;) {
+        if (TakeEvent(kPatienceMilliseconds) == EC_COMPLETE) return true;
+    }
+    return false;
 }
 
 std::vector<LONG_PTR> TestGraph::Events(long code) {
