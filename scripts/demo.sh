@@ -4,7 +4,7 @@
 #
 #   scripts/demo.sh [win32|win64] [CLIP.avi]   by default the 64-bit DLL and a generated clip
 #
-# QVMJ2K_RATIO   the compression ratio, 24 by default; 1 is lossless
+# QVMJ2K_RATIO   the compression ratio, 55 by default; 1 is lossless
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "$0")/common.sh"
@@ -29,7 +29,7 @@ mkdir -p "$root/build/demo"
 cd "$root/build/demo"
 wine=("$root/scripts/wine.sh" "$preset")
 register=("${wine[@]}" regsvr32 /s "Z:$root/build/$preset/QVMJ2K.dll")
-example=("${wine[@]}" "../$preset/examples/round_trip.exe" "${QVMJ2K_RATIO:-24}" "${clip[@]}")
+example=("${wine[@]}" "../$preset/examples/round_trip.exe" "${QVMJ2K_RATIO:-55}" "${clip[@]}")
 with_wine "$preset" bash -c "${register[*]@Q} && ${example[*]@Q}"
 
 echo
