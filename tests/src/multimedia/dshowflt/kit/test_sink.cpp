@@ -7,7 +7,8 @@ STDMETHODIMP TestAllocator::SetProperties(ALLOCATOR_PROPERTIES* request,
                                           ALLOCATOR_PROPERTIES* granted) {
     ALLOCATOR_PROPERTIES changed = *request;
     if (Buffers != 0) changed.cBuffers = Buffers;
-    changed.cbBuffer += ExtraBytes;
+    changed.cbAlign = Alignment;
+    changed.cbBuffer = (changed.cbBuffer + ExtraBytes + Alignment - 1) / Alignment * Alignment;
     return inner_->SetProperties(&changed, granted);
 }
 
@@ -106,6 +107,7 @@ STDMETHODIMP TestSink::Pin::Receive(IMediaSample* sample) {
 
 STDMETHODIMP TestSink::Pin::EndOfStream() {
     if (const HRESULT hr = CheckStreaming(); hr != S_OK) return hr;
+    if (sink_.OnEnd) sink_.OnEnd();
     sink_.Change([this] {
         ++sink_.endsOfStream_;
         sink_.completionDue_ = true;

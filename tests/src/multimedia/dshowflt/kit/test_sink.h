@@ -34,6 +34,7 @@ public:
 
     LONG Buffers = 0;     // What is granted, whatever is asked; zero grants the request.
     LONG ExtraBytes = 0;  // Added to each buffer.
+    LONG Alignment = 1;
     // Sees each buffer as it is handed out, and how many went before it.
     std::function<void(int index, IMediaSample* sample)> OnBuffer;
 
@@ -72,6 +73,7 @@ public:
     // Called on the streaming thread. A frame for which OnFrame fails is not kept.
     std::function<HRESULT(IMediaSample*)> OnFrame;
     std::function<void(REFERENCE_TIME start)> OnSegment;
+    std::function<void()> OnEnd;
 
 private:
     class Pin final : public CBaseInputPin {

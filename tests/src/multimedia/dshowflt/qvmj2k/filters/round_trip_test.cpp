@@ -1,0 +1,126 @@
+#include <filesystem>
+
+#include "examples/sample_clip.h"
+#include "tests/src/multimedia/dshowflt/qvmj2k/filters/filter_graph.h"
+
+namespace {
+
+class RoundTrip : public testing::TestWithParam<DWORD> {};
+WITH_ONE_AND_SEVERAL_WORKERS(RoundTrip);
+
+std::vector<CMediaType> InputTypes() {
+    const Bytes extension(sizeof(GrayFormatExtension));
+    return {
+        VideoType(MEDIASUBTYPE_RGB24, 67, 45, 24),
+        VideoType(MEDIASUBTYPE_RGB24, 67, -45, 24),
+        VideoType(MEDIASUBTYPE_RGB24, 1, 1, 24),
+        VideoType(MEDIASUBTYPE_RGB8, 67, 45, 8),
+        VideoType(MEDIASUBTYPE_ZGRY, 66, 45, 12, extension),
+        VideoType(MEDIASUBTYPE_ZGRY, 67, 45, 16, extension),
+        VideoType(MEDIASUBTYPE_ZGRY, 67, -45, 16, extension),
+    };
+}
+
+std::string Describe(const CMediaType& type) {
+    const BITMAPINFOHEADER& header = VideoInfo(type).bmiHeader;
+    return testing::PrintToString(std::tuple(header.biWidth, header.biHeight, header.biBitCount));
+}
+
+std::vector<Frame> NoiseClip(const CMediaType& type) {
+    std::vector<Frame> clip;
+    for (const int index : Range(0, 9)) clip.push_back(NoiseFrame(type, index));
+    clip[2].Stop.reset();
+    clip[3].Start = clip[3].Stop = std::nullopt;
+    clip[4].Discontinuity = true;
+    clip[5].SyncPoint = false;
+    return clip;
+}
+
+// Noise, which is larger coded than raw.
+TEST_P(RoundTrip, IsExactWhenLossless) {
+    for (const CMediaType& type : InputTypes()) {
+        SCOPED_TRACE(Describe(type));
+        FilterGraph graph(GetParam());
+        graph.AddSource(type);
+        graph.SetRatio(1);
+        ASSERT_EQ(graph.RunThrough(graph.Encoder, graph.Decoder), S_OK);
+        const CMediaType decoded = graph.Sink->Input().CurrentMediaType();
+        EXPECT_EQ(decoded.subtype, type.subtype);
+
+        const std::vector<Frame> sent = NoiseClip(type);
+        const std::vector<Frame> received = graph.Send(sent);
+        ASSERT_EQ(received.size(), sent.size());
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_TRUE(Picture(received[i].Data, decoded) == Picture(sent[i].Data, type)) << i;
+            EXPECT_EQ(std::tie(received[i].Start, received[i].Stop, received[i].Discontinuity),
+                      std::tie(sent[i].Start, sent[i].Stop, sent[i].Discontinuity));
+        }
+    }
+}
+
+TEST_P(RoundTrip, StaysWithinTheBudgetAtARatio) {
+    constexpr ULONG kRatio = 8;
+    for (const CMediaType& type : InputTypes()) {
+        SCOPED_TRACE(Describe(type));
+        FilterGraph graph(GetParam());
+        graph.AddSource(type);
+        graph.SetRatio(kRatio);
+        ASSERT_EQ(graph.RunThrough(graph.Encoder), S_OK);
+        const std::vector<Frame> coded = graph.Send(NoiseClip(type));
+        ASSERT_EQ(coded.size(), 9u);
+        for (const Frame& frame : coded) {
+            EXPECT_LE(frame.Data.size(), std::max<ULONG>(200, type.lSampleSize / kRatio));
+            EXPECT_GT(frame.Data.size(), type.lSampleSize / kRatio / 2);
+            EXPECT_TRUE(frame.SyncPoint);
+        }
+
+        graph.Graph.Stop();
+        graph.Graph.DisconnectOutput(graph.Encoder);
+        ASSERT_EQ(graph.Graph.Connect({graph.Encoder, graph.Decoder, graph.Sink}), S_OK);
+        graph.Graph.Run();
+        EXPECT_EQ(graph.Send(NoiseClip(type)).size(), 2 * coded.size());
+    }
+}
+
+TEST_P(RoundTrip, PlaysAnAviFileAndSeeksInIt) {
+    constexpr int kWidth = 64, kHeight = 48, kFrames = 30, kTarget = 20;
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("clip" + std::to_string(GetCurrentProcessId()) + ".avi");
+    ASSERT_TRUE(WriteSampleClip(path, kWidth, kHeight, kFrames));
+    {
+        FilterGraph graph(GetParam());
+        graph.SetRatio(1);
+        ComPtr<IBaseFilter> file;
+        ASSERT_EQ(graph.Graph.Builder->AddSourceFilter(path.c_str(), nullptr, file.Put()), S_OK);
+        IBaseFilter* splitter = graph.Graph.Add(CLSID_AviSplitter);
+        ASSERT_EQ(
+            graph.Graph.Connect({file.Get(), splitter, graph.Encoder, graph.Decoder, graph.Sink}),
+            S_OK);
+        graph.Graph.Run();
+        EXPECT_TRUE(graph.Graph.WaitForCompletion());
+
+        // As a renderer does, ask the pin that feeds it.
+        const auto seeking =
+            QueryAs<IMediaSeeking>(graph.Sink->Input().GetConnected().Get(), IID_IMediaSeeking);
+        ASSERT_TRUE(seeking);
+        EXPECT_TRUE(QueryAs<IMediaPosition>(seeking.Get(), IID_IMediaPosition));
+        LONGLONG position = kTarget * kFrameTime;
+        graph.Graph.Pause();
+        EXPECT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, 0),
+                  S_OK);
+        graph.Graph.Run();
+        EXPECT_TRUE(graph.Graph.WaitForCompletion());
+        graph.Graph.Stop();
+        graph.Graph.Builder->RemoveFilter(splitter);
+
+        const std::vector<Frame> frames = graph.Sink->Frames();
+        ASSERT_EQ(std::ssize(frames), 2 * kFrames - kTarget);
+        for (int i = 0; i < std::ssize(frames); ++i) {
+            const int index = i < kFrames ? i : i - kFrames + kTarget;
+            EXPECT_TRUE(frames[i].Data == DrawSampleFrame(kWidth, kHeight, index)) << i;
+        }
+    }
+    std::filesystem::remove(path);
+}
+
+}  // namespace
