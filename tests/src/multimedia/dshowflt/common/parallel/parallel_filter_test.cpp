@@ -212,15 +212,24 @@ TEST(FrameProcessor, CarriesOnWithTheThreadsThatItCanGet) {
     }
 }
 
-TEST(FrameProcessor, FollowsASourceThatEnlargesItsBuffers) {
+TEST(FrameProcessor, DropsAnOverlongSampleUnlessTheSourceHasEnlargedItsBuffers) {
     CopyGraph graph(4);
     graph.Sink->Allocator->ExtraBytes = 100;
     ASSERT_EQ(graph.ConnectAndRun(), S_OK);
     EXPECT_EQ(graph.Push(0, 3), S_OK);
 
-    ComPtr<IMemAllocator> allocator;
     ALLOCATOR_PROPERTIES larger{1, 100, 1, 0};
     ALLOCATOR_PROPERTIES granted{};
+    ComPtr<IMemAllocator> allocator(new TestAllocator);
+    ComPtr<IMediaSample> stranger;
+    allocator->SetProperties(&larger, &granted);
+    allocator->Commit();
+    ASSERT_EQ(allocator->GetBuffer(stranger.Put(), nullptr, nullptr, 0), S_OK);
+    Frame::At(99, Bytes(100)).WriteTo(stranger.Get());
+    EXPECT_EQ(graph.Source->Output().Deliver(stranger.Get()), S_OK);
+    EXPECT_EQ(graph.Graph.Events(EC_QUALITY_CHANGE).size(), 1u);
+    stranger.Reset();
+
     graph.Filter->Input().GetAllocator(allocator.Put());
     allocator->Decommit();
     ASSERT_EQ(allocator->SetProperties(&larger, &granted), S_OK);
