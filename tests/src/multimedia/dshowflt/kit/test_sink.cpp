@@ -1,6 +1,5 @@
 #include "tests/src/multimedia/dshowflt/kit/test_sink.h"
 
-#include <chrono>
 #include <utility>
 
 STDMETHODIMP TestAllocator::SetProperties(ALLOCATOR_PROPERTIES* request,
@@ -39,20 +38,16 @@ HRESULT TestSink::NonDelegatingQueryInterface(REFIID iid, void** out) {
 
 STDMETHODIMP TestSink::Run(REFERENCE_TIME start) {
     const HRESULT hr = CBaseFilter::Run(start);
-    Change([this] { ReportCompletion(); });
+    CAutoLock lock(lock_);
+    ReportCompletion();
     return hr;
 }
 
 STDMETHODIMP TestSink::Stop() {
     const HRESULT hr = CBaseFilter::Stop();
-    Change([this] { completionDue_ = false; });
+    CAutoLock lock(lock_);
+    completionDue_ = false;
     return hr;
-}
-
-void TestSink::Change(const std::function<void()>& change) {
-    const std::lock_guard lock(lock_);
-    change();
-    changed_.notify_all();
 }
 
 void TestSink::ReportCompletion() {
@@ -62,7 +57,7 @@ void TestSink::ReportCompletion() {
 }
 
 std::vector<Frame> TestSink::Frames() const {
-    const std::lock_guard lock(lock_);
+    CAutoLock lock(lock_);
     return frames_;
 }
 
@@ -73,14 +68,18 @@ std::vector<int> TestSink::Indices() const {
 }
 
 int TestSink::EndsOfStream() const {
-    const std::lock_guard lock(lock_);
+    CAutoLock lock(lock_);
     return endsOfStream_;
 }
 
 bool TestSink::WaitForFrames(std::size_t count) const {
-    std::unique_lock lock(lock_);
-    return changed_.wait_for(lock, std::chrono::seconds(60),
-                             [&] { return frames_.size() >= count; });
+    constexpr DWORD kPatienceMilliseconds = 60000;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < kPatienceMilliseconds;
+         Sleep(1)) {
+        CAutoLock lock(lock_);
+        if (frames_.size() >= count) return true;
+    }
+    return false;
 }
 
 HRESULT TestSink::Pin::CheckMediaType(const CMediaType& type) {
@@ -98,27 +97,28 @@ STDMETHODIMP TestSink::Pin::NotifyAllocator(IMemAllocator* allocator, BOOL) {
 STDMETHODIMP TestSink::Pin::Receive(IMediaSample* sample) {
     if (const HRESULT hr = CheckStreaming(); hr != S_OK) return hr;
     if (const HRESULT hr = sink_.OnFrame ? sink_.OnFrame(sample) : S_OK; hr != S_OK) return hr;
-    if (sink_.KeepsFrames) sink_.Change([&] { sink_.frames_.push_back(Frame::Read(sample)); });
-    if (!sink_.BlocksWhilePaused) return S_OK;
-    std::unique_lock lock(sink_.lock_);
-    sink_.changed_.wait(lock, [this] { return sink_.State() != State_Paused || IsFlushing(); });
+    if (sink_.KeepsFrames) {
+        CAutoLock lock(sink_.lock_);
+        sink_.frames_.push_back(Frame::Read(sample));
+    }
+    while (sink_.BlocksWhilePaused && sink_.State() == State_Paused && !IsFlushing()) Sleep(1);
     return S_OK;
 }
 
 STDMETHODIMP TestSink::Pin::EndOfStream() {
     if (const HRESULT hr = CheckStreaming(); hr != S_OK) return hr;
     if (sink_.OnEnd) sink_.OnEnd();
-    sink_.Change([this] {
-        ++sink_.endsOfStream_;
-        sink_.completionDue_ = true;
-        sink_.ReportCompletion();
-    });
+    CAutoLock lock(sink_.lock_);
+    ++sink_.endsOfStream_;
+    sink_.completionDue_ = true;
+    sink_.ReportCompletion();
     return S_OK;
 }
 
 STDMETHODIMP TestSink::Pin::BeginFlush() {
     CBaseInputPin::BeginFlush();
-    sink_.Change([this] { sink_.completionDue_ = false; });
+    CAutoLock lock(sink_.lock_);
+    sink_.completionDue_ = false;
     return S_OK;
 }
 

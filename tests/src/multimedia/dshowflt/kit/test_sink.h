@@ -3,9 +3,7 @@
 // The public fields are set before the filters connect; the functions may be called at any time.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 #include "src/multimedia/dshowflt/baseclasses/input_pin.h"
 #include "tests/src/multimedia/dshowflt/kit/frame.h"
@@ -91,13 +89,10 @@ private:
         TestSink& sink_;
     };
 
-    // Makes a change under the lock, and wakes whoever waits for one.
-    void Change(const std::function<void()>& change);
     void ReportCompletion();
 
     Pin pin_{*this};
-    mutable std::mutex lock_;
-    mutable std::condition_variable changed_;
+    mutable CCritSec lock_;
     std::vector<Frame> frames_;
     int endsOfStream_ = 0;
     bool completionDue_ = false;

@@ -60,6 +60,7 @@ TEST_P(RoundTrip, IsExactWhenLossless) {
 
 TEST_P(RoundTrip, StaysWithinTheBudgetAtARatio) {
     constexpr ULONG kRatio = 8;
+    constexpr ULONG kSmallestBudget = 450;  // What the codec keeps for the headers of one tile.
     for (const CMediaType& type : InputTypes()) {
         SCOPED_TRACE(Describe(type));
         FilterGraph graph(GetParam());
@@ -69,7 +70,7 @@ TEST_P(RoundTrip, StaysWithinTheBudgetAtARatio) {
         const std::vector<Frame> coded = graph.Send(NoiseClip(type));
         ASSERT_EQ(coded.size(), 9u);
         for (const Frame& frame : coded) {
-            EXPECT_LE(frame.Data.size(), std::max<ULONG>(200, type.lSampleSize / kRatio));
+            EXPECT_LE(frame.Data.size(), std::max(kSmallestBudget, type.lSampleSize / kRatio));
             EXPECT_GT(frame.Data.size(), type.lSampleSize / kRatio / 2);
             EXPECT_TRUE(frame.SyncPoint);
         }
