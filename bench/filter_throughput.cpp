@@ -1,6 +1,6 @@
 // Frames per second through each filter in a graph, against as many bare threads calling the codec.
 //
-//   filter_throughput [PICTURE.ppm [FRAMES]]
+//   filter_throughput [PICTURE.ppm]
 //
 // It loads the DLL of its own build, which need not be registered. The graph's figure includes what
 // a real source costs: filling a sample with each frame.
@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kRounds = 3;
-constexpr int kFramesPerThread = 12;
+constexpr double kSecondsPerRound = 2.5;
 
 void Require(bool condition, const char* what) {
     if (!condition) throw std::runtime_error(what);
@@ -109,7 +109,9 @@ double TimeGraph(const Job& job, int frames) {
 }
 
 // The two take turns, so that both meet the same load on the machine.
-void Report(const Job& job, int frames) {
+void Report(const Job& job) {
+    const int trial = 2 * ThreadCount();
+    const int frames = trial * static_cast<int>(1 + kSecondsPerRound / TimeBareThreads(job, trial));
     double bare = 0;
     double graph = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -121,7 +123,7 @@ void Report(const Job& job, int frames) {
     std::fflush(stdout);
 }
 
-void Measure(const bench::Frame& frame, int ratio, int frames) {
+void Measure(const bench::Frame& frame, int ratio) {
     const j2k::J2kFrameParams params = frame.Params(ratio);
     const auto encode = [&](Bytes& output) {
         j2k::J2kFrameParams own = params;
@@ -131,8 +133,7 @@ void Measure(const bench::Frame& frame, int ratio, int frames) {
     Bytes coded(j2k::MaxEncodedSize(params));
     Report({"encode", CLSID_ZPMJ2KEncoder, ratio,
             VideoType(MEDIASUBTYPE_RGB24, frame.Width, frame.Height, 24), frame.Pixels, encode,
-            coded.size()},
-           frames);
+            coded.size()});
 
     j2k::J2kFrameParams codedParams = params;
     coded.resize(codedParams.ByteCount = encode(coded));
@@ -142,19 +143,16 @@ void Measure(const bench::Frame& frame, int ratio, int frames) {
     };
     Report({"decode", CLSID_ZPMJ2KDecoder, ratio,
             VideoType(MEDIASUBTYPE_ZJ2K, frame.Width, frame.Height, 24), coded, decode,
-            frame.Pixels.size()},
-           frames);
+            frame.Pixels.size()});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) try {
     const bench::Frame frame = bench::LoadReferenceFrame(argc > 1 ? argv[1] : bench::kFlowerPath);
-    const int frames = argc > 2 ? std::stoi(argv[2]) : kFramesPerThread * ThreadCount();
-    std::printf("%d frames on %d threads, best of %d, in frames per second\n", frames,
-                ThreadCount(), kRounds);
+    std::printf("%d threads, best of %d, in frames per second\n", ThreadCount(), kRounds);
     std::printf("job      ratio      bare     graph    share\n");
-    for (const int ratio : {1, 55, 220}) Measure(frame, ratio, frames);
+    for (const int ratio : {1, 55, 220}) Measure(frame, ratio);
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());

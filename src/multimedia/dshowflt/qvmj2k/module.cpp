@@ -64,7 +64,15 @@ constinit const CFactoryTemplate g_Templates[] = {
 };
 constinit const int g_cTemplates = std::size(g_Templates);
 
+// The C++ runtime that is linked in sets 73 KB aside for exceptions, and frees them only on
+// request.
+namespace __gnu_cxx {
+void __freeres();
+}
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved) {
+    const bool processLivesOn = reason == DLL_PROCESS_DETACH && !reserved;
+    if (processLivesOn) __gnu_cxx::__freeres();
     return DllEntryPoint(instance, reason, reserved);
 }
 

@@ -134,17 +134,18 @@ private:
               GetHResultNameIfTracing(hr));
     }
 
+    // The copy comes first, so that it is made while the workers are busy and not while one waits.
     HRESULT SubmitFrame(IMediaSample* sample) {
+        ComPtr<IMediaSample> copy;
+        HRESULT hr = this->CopyAllocator()->GetBuffer(copy.Put(), nullptr, nullptr, 0);
+        if (SUCCEEDED(hr)) hr = CopySample(copy.Get(), sample);
+        if (FAILED(hr)) return TraceHResult(hr, __LINE__, __FILE__);
+
         ComPtr<IMediaSample> output;
         RETURN_IF_FAILED(TakeOutputBuffer(output));
         RETURN_IF_FAILED(this->FollowOutputType(output.Get()));
         CopySampleProperties(output.Get(), sample);
         this->m_bSampleSkipped = false;
-
-        ComPtr<IMediaSample> copy;
-        HRESULT hr = this->CopyAllocator()->GetBuffer(copy.Put(), nullptr, nullptr, 0);
-        if (SUCCEEDED(hr)) hr = CopySample(copy.Get(), sample);
-        if (FAILED(hr)) return TraceHResult(hr, __LINE__, __FILE__);
         return this->Pool()->Submit(std::move(output), std::move(copy)) == 0 ? S_OK : E_OUTOFMEMORY;
     }
 

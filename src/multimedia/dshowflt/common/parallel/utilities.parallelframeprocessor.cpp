@@ -40,7 +40,7 @@ HRESULT FrameProcessorBase::StartWorkers(CBaseInputPin& input, ITransform& trans
     StopProcessing();
     delegateIndex_ = kWorkerDelegate;
     if (ThreadCount() <= 1) return S_OK;
-    RETURN_IF_FAILED(CreateCopyAllocator(input, QueueDepth()));
+    RETURN_IF_FAILED(CreateCopyAllocator(input, CopyCount()));
     if (pool_.emplace().Start(ThreadCount(), QueueDepth(), transform) == 0) return S_OK;
     StopProcessing();
     return E_FAIL;
@@ -94,6 +94,6 @@ bool FrameProcessorBase::CanCopy(CBaseInputPin& input, std::size_t length) {
     ALLOCATOR_PROPERTIES now{};
     if (FAILED(GetAllocatorProperties(input, now)) || !fits(now.cbBuffer)) return false;
     DrainWorkers();
-    if (FAILED(CreateCopyAllocator(input, QueueDepth()))) StopProcessing();
+    if (FAILED(CreateCopyAllocator(input, CopyCount()))) StopProcessing();
     return fits(copySize_);
 }

@@ -52,6 +52,9 @@ protected:
     HRESULT StartWorkers(CBaseInputPin& input, ITransform& transform);
 
 private:
+    // One for each job, and one for the frame that waits to become one.
+    LONG CopyCount() const { return QueueDepth() + 1; }
+
     const int threadCount_;
     LONG bufferCount_;
     DelegateSlot delegateIndex_ = kWorkerDelegate;

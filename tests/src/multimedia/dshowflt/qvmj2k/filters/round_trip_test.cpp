@@ -83,6 +83,43 @@ TEST_P(RoundTrip, StaysWithinTheBudgetAtARatio) {
     }
 }
 
+TEST_P(RoundTrip, TellsTheSourceOfARendererThatFails) {
+    FilterGraph graph(GetParam());
+    const CMediaType type = InputTypes().front();
+    graph.AddSource(type);
+    graph.Sink->OnFrame = [](IMediaSample* sample) {
+        return Frame::Read(sample).Index() < 5 ? S_OK : E_ACCESSDENIED;
+    };
+    ASSERT_EQ(graph.RunThrough(graph.Encoder, graph.Decoder), S_OK);
+    HRESULT hr = S_OK;
+    for (int i = 0; i < 20 && hr == S_OK; ++i) hr = graph.Source->Push(NoiseFrame(type, i));
+    EXPECT_EQ(hr, E_ACCESSDENIED);
+    EXPECT_EQ(graph.Sink->Indices(), Range(0, 5));
+}
+
+TEST_P(RoundTrip, SeeksAndStopsWhileTheRendererKeepsEveryBuffer) {
+    FilterGraph graph(GetParam());
+    const CMediaType type = InputTypes().front();
+    const int buffers = static_cast<int>(GetParam());
+    std::vector<ComPtr<IMediaSample>> held;
+    graph.AddSource(type)->Play(1000,
+                                [&](int i, IMediaSample* s) { NoiseFrame(type, i).WriteTo(s); });
+    graph.Sink->OnFrame = [&](IMediaSample* sample) { return held.emplace_back(sample), S_OK; };
+    graph.Sink->OnSegment = [&](REFERENCE_TIME) { held.clear(); };
+    ASSERT_EQ(graph.RunThrough(graph.Encoder, graph.Decoder), S_OK);
+    ASSERT_TRUE(graph.Sink->WaitForFrames(buffers));
+    Sleep(100);  // For the decoder to start waiting.
+    graph.Source->Seek(500);
+    EXPECT_TRUE(graph.Sink->WaitForFrames(2 * buffers));
+    Sleep(100);
+    EXPECT_EQ(graph.Graph.Stop(), S_OK);
+
+    std::vector<int> expected = Range(0, buffers);
+    for (const int index : Range(500, 500 + buffers)) expected.push_back(index);
+    EXPECT_EQ(graph.Sink->Indices(), expected);
+    EXPECT_TRUE(graph.Graph.Events(EC_ERRORABORT).empty());
+}
+
 TEST_P(RoundTrip, PlaysAnAviFileAndSeeksInIt) {
     constexpr int kWidth = 64, kHeight = 48, kFrames = 30, kTarget = 20;
     const auto path = std::filesystem::temp_directory_path() /

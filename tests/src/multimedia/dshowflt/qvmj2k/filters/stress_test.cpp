@@ -156,9 +156,11 @@ TEST_P(Stress, KeepsFramesInOrderAndGivesEverythingBack) {
     const Resources after = Resources::InUse();
     std::printf("handles %d -> %d, threads %d -> %d, heap bytes %ld -> %ld\n", before.Handles,
                 after.Handles, before.Threads, after.Threads, before.Heap, after.Heap);
-    EXPECT_LE(after.Handles, before.Handles);
+    // Wine keeps a handle and a few bytes even of an empty graph, and a lock may get a handle when
+    // it is first contended. A leak in any one kind of command would come to far more.
+    EXPECT_LE(after.Handles, before.Handles + 4);
     EXPECT_LE(after.Threads, before.Threads);
-    EXPECT_LE(after.Heap, before.Heap + 1024);
+    EXPECT_LE(after.Heap, before.Heap + 256);
     FreeLibrary(module);
 }
 
