@@ -1,4 +1,5 @@
-// Frames per second through each filter in a graph, against as many bare threads calling the codec.
+// Frames per second through each filter in a graph, against as many bare threads calling the codec;
+// and the time of one frame on one thread, through the filter and in the bare call.
 //
 //   filter_throughput [PICTURE.ppm]
 //
@@ -7,13 +8,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <thread>
 
 #include "bench/reference_frame.h"
+#include "src/multimedia/dshowflt/qvmj2k/block_recycling.h"
 #include "src/multimedia/dshowflt/qvmj2k/qvmj2k.h"
+#include "tests/src/multimedia/dshowflt/kit/processor_count.h"
 #include "tests/src/multimedia/dshowflt/kit/test_graph.h"
 #include "tests/src/multimedia/dshowflt/kit/test_sink.h"
 #include "tests/src/multimedia/dshowflt/kit/test_source.h"
@@ -21,6 +25,7 @@
 namespace {
 
 constexpr int kRounds = 3;
+constexpr int kSingleFrameRounds = 5;
 constexpr double kSecondsPerRound = 2.5;
 
 void Require(bool condition, const char* what) {
@@ -42,11 +47,15 @@ int ThreadCount() {
                                                     : 1;
 }
 
-ComPtr<IBaseFilter> CreateFilter(REFCLSID clsid) {
+HMODULE Module() {
     static const HMODULE module = LoadLibraryA(MODULE_PATH);
     Require(module, "cannot load " MODULE_PATH);
+    return module;
+}
+
+ComPtr<IBaseFilter> CreateFilter(REFCLSID clsid) {
     const auto getClassObject = reinterpret_cast<decltype(&DllGetClassObject)>(
-        reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+        reinterpret_cast<void*>(GetProcAddress(Module(), "DllGetClassObject")));
     ComPtr<IClassFactory> factory;
     ComPtr<IBaseFilter> filter;
     Require(SUCCEEDED(getClassObject(clsid, IID_IClassFactory, factory.PutVoid())) &&
@@ -66,6 +75,7 @@ struct Job {
 };
 
 double TimeBareThreads(const Job& job, int frames) {
+    const BlockRecycling recycling;  // As in a filter that streams.
     std::atomic<int> next = 0;
     std::atomic<int> coded = 0;
     const double seconds = Seconds([&] {
@@ -80,46 +90,91 @@ double TimeBareThreads(const Job& job, int frames) {
     return seconds;
 }
 
-double TimeGraph(const Job& job, int frames) {
-    TestGraph graph;
-    const ComPtr<IBaseFilter> filter = CreateFilter(job.Filter);
-    graph.Builder->AddFilter(filter.Get(), nullptr);
-    const auto control = QueryAs<IZPMJ2KEncoder>(filter.Get(), IID_IMJ2KEncoder);
-    ULONG usersRatio = 0;
-    if (control) control->get_CompressionRatio(&usersRatio);
-    if (control) control->put_CompressionRatio(job.Ratio);
+// The job's filter between a source and a sink that only counts.
+class Chain {
+public:
+    explicit Chain(const Job& job)
+        : input_{job.Input},
+          filter_(CreateFilter(job.Filter)),
+          control_(QueryAs<IZPMJ2KEncoder>(filter_.Get(), IID_IMJ2KEncoder)),
+          source_(graph_.Add<TestSource>(job.InputType, static_cast<LONG>(job.Input.size()))) {
+        if (control_) control_->get_CompressionRatio(&usersRatio_);
+        if (control_) control_->put_CompressionRatio(job.Ratio);
+        graph_.Builder->AddFilter(filter_.Get(), nullptr);
+        auto* sink = graph_.Add<TestSink>();
+        sink->KeepsFrames = false;
+        sink->OnFrame = [this](IMediaSample*) { return ++delivered_, S_OK; };
+        Require(SUCCEEDED(graph_.Connect({source_, filter_.Get(), sink})), "cannot connect");
+    }
 
-    auto* source = graph.Add<TestSource>(job.InputType, static_cast<LONG>(job.Input.size()));
-    auto* sink = graph.Add<TestSink>();
-    const Frame frame{job.Input};
-    int delivered = 0;
-    source->Play(frames, [&](int, IMediaSample* sample) { frame.WriteTo(sample); });
-    sink->KeepsFrames = false;
-    sink->OnFrame = [&](IMediaSample*) { return ++delivered, S_OK; };
-    Require(SUCCEEDED(graph.Connect({source, filter.Get(), sink})), "cannot connect the filter");
+    // The encoder stores its last ratio for the next one to start with.
+    ~Chain() {
+        graph_.Stop();
+        if (control_) control_->put_CompressionRatio(usersRatio_);
+    }
 
-    const double seconds = Seconds([&] {
-        if (SUCCEEDED(graph.Run())) graph.WaitForCompletion();
-    });
-    graph.Stop();
-    // The encoder stores its last ratio for the next to start with.
-    if (control) control->put_CompressionRatio(usersRatio);
-    Require(delivered == frames, "frames were lost");
-    return seconds;
-}
+    double TimeClip(int frames) {
+        source_->Play(frames, [this](int, IMediaSample* sample) { input_.WriteTo(sample); });
+        const double seconds = Seconds([this] {
+            if (SUCCEEDED(graph_.Run())) graph_.WaitForCompletion();
+        });
+        Require(delivered_ == frames, "frames were lost");
+        return seconds;
+    }
 
-// The two take turns, so that both meet the same load on the machine.
-void Report(const Job& job) {
+    // For a filter without workers, which has delivered the frame when it returns.
+    double TimeFrame() {
+        ComPtr<IMediaSample> sample;
+        Require(SUCCEEDED(graph_.Run()) && SUCCEEDED(source_->Output().GetDeliveryBuffer(sample)),
+                "cannot run");
+        input_.WriteTo(sample.Get());
+        const double seconds = Seconds([&] { source_->Output().Deliver(sample.Get()); });
+        Require(delivered_.exchange(0) == 1, "the frame was lost");
+        return seconds;
+    }
+
+private:
+    TestGraph graph_;
+    const Frame input_;
+    const ComPtr<IBaseFilter> filter_;
+    const ComPtr<IZPMJ2KEncoder> control_;
+    TestSource* const source_;
+    ULONG usersRatio_ = 0;
+    std::atomic<int> delivered_ = 0;
+};
+
+// In both reports the two sides take turns, so that they meet the same load on the machine.
+void ReportThroughput(const Job& job) {
     const int trial = 2 * ThreadCount();
     const int frames = trial * static_cast<int>(1 + kSecondsPerRound / TimeBareThreads(job, trial));
     double bare = 0;
     double graph = 0;
     for (int round = 0; round < kRounds; ++round) {
         bare = std::max(bare, frames / TimeBareThreads(job, frames));
-        graph = std::max(graph, frames / TimeGraph(job, frames));
+        graph = std::max(graph, frames / Chain(job).TimeClip(frames));
     }
-    std::printf("%s %5d:1 %9.1f %9.1f %7.0f%%\n", job.Name, job.Ratio, bare, graph,
-                100 * graph / bare);
+    std::printf(" %10.1f %10.1f %5.0f%%", bare, graph, 100 * graph / bare);
+}
+
+void ReportSingleFrame(const Job& job) {
+    const BlockRecycling recycling;
+    const ProcessorCount one(Module(), 1);
+    Chain chain(job);
+    Bytes output(job.OutputSize);
+    double bare = HUGE_VAL;
+    double filter = HUGE_VAL;
+    for (int round = 0; round < kSingleFrameRounds; ++round) {
+        bare = std::min(bare, Seconds([&] { job.Code(output); }));
+        filter = std::min(filter, chain.TimeFrame());
+    }
+    std::printf(" %10.1f %10.1f", 1000 * bare, 1000 * filter);
+}
+
+void Report(const Job& job) {
+    std::printf("%s %3d:1", job.Name, job.Ratio);
+    ReportThroughput(job);
+    ReportSingleFrame(job);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -150,8 +205,9 @@ void Measure(const bench::Frame& frame, int ratio) {
 
 int main(int argc, char** argv) try {
     const bench::Frame frame = bench::LoadReferenceFrame(argc > 1 ? argv[1] : bench::kFlowerPath);
-    std::printf("%d threads, best of %d, in frames per second\n", ThreadCount(), kRounds);
-    std::printf("job      ratio      bare     graph    share\n");
+    std::printf("Frames per second on %d threads, and milliseconds for a frame on one\n",
+                ThreadCount());
+    std::printf("job    ratio   bare fps  graph fps  share    bare ms  filter ms\n");
     for (const int ratio : {1, 55, 220}) Measure(frame, ratio);
     return 0;
 } catch (const std::exception& error) {

@@ -105,6 +105,23 @@ TEST(DecoderTypes, AreRefusedUnlessTheyCanBeWritten) {
     }
 }
 
+TEST(DecoderObject, AndItsPinsBelongToAnOuterObjectThatAggregatesIt) {
+    FilterGraph graph(1);
+    const ComPtr outer(new TestAllocator);
+    ComPtr<IUnknown> inner;
+    ASSERT_EQ(CoCreateInstance(CLSID_ZPMJ2KDecoder, outer.Get(), CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               inner.PutVoid()),
+              S_OK);
+    const auto filter = QueryAs<IBaseFilter>(inner.Get(), IID_IBaseFilter);
+    const auto pin = PinOf(filter.Get(), PINDIR_OUTPUT);
+    const auto seeking = QueryAs<IMediaSeeking>(pin.Get(), IID_IMediaSeeking);
+    EXPECT_EQ(QueryAs<IUnknown>(filter.Get(), IID_IUnknown).Get(), outer->GetOwner());
+    EXPECT_FALSE(QueryAs<IPersistStream>(inner.Get(), IID_IPersistStream));
+    // One each for outer, filter, pin and seeking.
+    outer->AddRef();
+    EXPECT_EQ(outer->Release(), 4u);
+}
+
 TEST(DecoderStreams, ComeOutAsTheReferenceBitmaps) {
     const struct {
         std::string Name;
