@@ -4,6 +4,7 @@
 #include <dshow.h>
 
 #include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/common/graph/object_info.h"
 
 inline ComPtr<IPin> PeerOf(IPin& pin) {
     ComPtr<IPin> peer;
@@ -12,15 +13,11 @@ inline ComPtr<IPin> PeerOf(IPin& pin) {
 }
 
 inline ComPtr<IBaseFilter> FilterOf(IPin& pin) {
-    PIN_INFO info{};
-    pin.QueryPinInfo(&info);
-    return ComPtr<IBaseFilter>::Adopt(info.pFilter);
+    return PinInfo(pin).Filter;
 }
 
 inline ComPtr<IGraphBuilder> GraphOf(IPin& pin) {
     const ComPtr<IBaseFilter> filter = FilterOf(pin);
-    FILTER_INFO info{};
-    if (filter) filter->QueryFilterInfo(&info);
-    const auto graph = ComPtr<IFilterGraph>::Adopt(info.pGraph);
-    return QueryAs<IGraphBuilder>(graph.Get(), IID_IGraphBuilder);
+    if (!filter) return nullptr;
+    return QueryAs<IGraphBuilder>(FilterInfo(*filter).Graph.Get(), IID_IGraphBuilder);
 }

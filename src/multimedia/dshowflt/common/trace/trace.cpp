@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr std::size_t kLineSize = 2048;
 constexpr std::uint32_t kForcedFlags = kTraceOn | kTraceToDebugger | kTraceTime | kTraceThreadId;
 
 // Made before and destroyed after the module's other statics, which may trace.
@@ -16,13 +15,13 @@ constexpr std::uint32_t kForcedFlags = kTraceOn | kTraceToDebugger | kTraceTime 
 void TraceWithV(std::uint32_t extraFlags, const char* format, va_list arguments) {
     const std::uint32_t flags = TraceFlags | extraFlags;
     if (!(flags & kTraceOn) || !format) return;
-    char text[kLineSize];
+    char text[kTraceLineSize];
     TraceOutput(FormatTextV(text, format, arguments), flags);
 }
 
 void OutputHResult(std::uint32_t extraFlags, HRESULT hr, int line, const char* file) {
     if (!IsTracing()) return;
-    char text[kLineSize];
+    char text[kTraceLineSize];
     FormatText(text, "\n %s(%d): ZEPH Error: %s \n", file, line, GetHResultName(hr));
     TraceOutput(text, TraceFlags | extraFlags);
 }
@@ -43,7 +42,7 @@ void Trace(const char* format, ...) {
 void TraceAt(int line, const char* file, const char* format, ...) {
     if (!IsTracing() || !format) return;
     // The file name stays out of the format, where a percent sign in it would take an argument.
-    char text[kLineSize];
+    char text[kTraceLineSize];
     va_list arguments;
     va_start(arguments, format);
     FormatTextV(text, format, arguments);
@@ -87,7 +86,7 @@ void TraceOutput(const char* text, std::uint32_t flags) {
     if (!text) return;
     // A caller may trace a failure first and ask for its cause afterwards.
     const DWORD lastError = GetLastError();
-    char buffer[kLineSize];
+    char buffer[kTraceLineSize];
     const char* line = FormatTracePrefix(buffer, sizeof buffer, text, flags);
     if (flags & kTraceToDebugger) OutputDebugStringA(line);
     if (flags & kTraceToFile) {

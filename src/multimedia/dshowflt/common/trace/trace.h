@@ -23,6 +23,8 @@ enum TraceFlag : std::uint32_t {
     kTraceToDebugger = 0x40,
 };
 
+inline constexpr std::size_t kTraceLineSize = 2048;  // With the NUL. A longer line is cut.
+
 // This module's switches.
 inline constinit std::atomic<std::uint32_t> TraceFlags = kTraceDigitGroups;
 

@@ -1,6 +1,6 @@
 #include "src/multimedia/dshowflt/qvmj2k/pages/filter_page.h"
 
-#include "src/multimedia/dshowflt/baseclasses/handles.h"
+#include "src/multimedia/dshowflt/common/graph/filter_naming.h"
 #include "src/multimedia/dshowflt/common/help/filter_help.h"
 #include "src/multimedia/dshowflt/common/help/help_hook.h"
 #include "src/multimedia/dshowflt/common/system/text.h"
@@ -23,10 +23,8 @@ STDMETHODIMP FilterPage::Help(const OLECHAR*) {
 }
 
 HRESULT FilterPage::OnConnect(IUnknown* filter) {
-    const auto naming = QueryAs<IFilterNaming>(filter, IID_IFilterNaming);
-    UniqueBstr name;
-    const bool named = naming && SUCCEEDED(naming->GetFilterName(name.Put())) && name;
-    NarrowText(filterName_, named ? name.Get() : defaultName_);
+    const UniqueBstr name = GetFilterOwnName(filter);
+    NarrowText(filterName_, name ? name.Get() : defaultName_);
     return S_OK;
 }
 

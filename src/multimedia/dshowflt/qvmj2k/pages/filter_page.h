@@ -4,14 +4,6 @@
 
 #include "src/multimedia/dshowflt/baseclasses/server/property_page.h"
 
-inline constexpr IID IID_IFilterNaming{
-    0x7F3A9E94, 0xB26E, 0x4E18, {0x9D, 0x5A, 0x6B, 0x0C, 0x8E, 0x2F, 0x4A, 0x71}};
-
-// Offered by filters of the family that go by a name of their own; none in this module does.
-struct IFilterNaming : IUnknown {
-    STDMETHOD(GetFilterName)(BSTR* name) = 0;
-};
-
 class FilterPage : public CBasePropertyPage {
 public:
     STDMETHODIMP GetPageInfo(PROPPAGEINFO* info) override;
