@@ -6,7 +6,7 @@
 
 #include "src/multimedia/dshowflt/baseclasses/handles.h"
 #include "src/multimedia/dshowflt/baseclasses/unknown.h"
-#include "src/multimedia/dshowflt/qvmj2k/pages/filter_page.h"
+#include "src/multimedia/dshowflt/common/graph/filter_naming.h"
 #include "tests/src/multimedia/dshowflt/host/private_registry.h"
 #include "tests/src/multimedia/dshowflt/qvmj2k/module_fixture.h"
 
