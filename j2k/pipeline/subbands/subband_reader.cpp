@@ -6,15 +6,18 @@
 namespace j2k {
 namespace {
 
-// What has no bit among the top `mb` planes is background, which was not shifted up (H.1).
-void DescaleRoi(const CodeBlockBuffer& block, int mb) {
-    const int shift = block.GetKmax() - mb;
-    const std::uint32_t foreground = 1u << std::max(kMagnitudeBits - mb, 0);
+// The region of interest fills the block's top `regionPlanes` planes, and the background the rest
+// (H.1). Brings both to one scale, on which a word has `planes` planes.
+void DescaleRoi(const CodeBlockBuffer& block, int regionPlanes, int planes) {
+    const std::uint32_t smallestInRegion =
+        1u << std::clamp(kMagnitudeBits - regionPlanes, 0, kMagnitudeBits);
+    const int up = block.GetKmax() - planes;
+    const int down = planes - regionPlanes;
     BlockView(block).ForEach([&](int, std::uint32_t& word) {
-        const std::uint32_t magnitude = word & ~kSignBit;
-        if (magnitude >= foreground) return;
-        word = (word & kSignBit) |
-               static_cast<std::uint32_t>((std::uint64_t{magnitude} << shift) & ~kSignBit);
+        const std::uint64_t magnitude = word & ~kSignBit;
+        const std::uint64_t scaled =
+            magnitude < smallestInRegion ? magnitude << up : magnitude >> down;
+        word = (word & kSignBit) | static_cast<std::uint32_t>(scaled & ~kSignBit);
     });
 }
 
@@ -49,18 +52,16 @@ void SubbandReader::DecodeStripe() {
 
 // Returns how many of the words' top bits lie above the binary point.
 int SubbandReader::DecodeBlock(CodeBlockBuffer& block) {
-    const int mb = stripe_.GetBand().GetMb();
-    if (block.GetKmax() > mb && block.GetMissingMsbs() < mb) {
-        DecodeCodeBlock(decoder_, block);
-        DescaleRoi(block, mb);
-        return mb;
-    }
     // A band may have more planes than a word, as long as the block leaves the top ones empty.
     const int skipped = std::clamp(block.GetKmax() - kDecodablePlanes, 0, block.GetMissingMsbs());
     block.SetKmax(block.GetKmax() - skipped);
     block.SetMissingMsbs(block.GetMissingMsbs() - skipped);
     DecodeCodeBlock(decoder_, block);
-    return std::max(block.GetKmax(), 0);
+
+    const int mb = stripe_.GetBand().GetMb();
+    const int planes = std::max(mb - skipped, std::clamp(mb, 0, kDecodablePlanes));
+    if (stripe_.GetBand().GetKmax() > mb) DescaleRoi(block, mb - skipped, planes);
+    return planes;
 }
 
 void SubbandReader::Dequantize(const CodeBlockBuffer& block, int planes, int column) const {
