@@ -13,6 +13,7 @@ module_packages=(
     cmake make g++ googletest g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
     wine wine64 libwine-dev gstreamer1.0-plugins-good xvfb xauth
 )
+fuzz_packages=(cmake make g++ clang libclang-rt-14-dev)
 wine32_packages=(wine32:i386 gstreamer1.0-plugins-good:i386)
 
 announce() { printf '\n== %s\n' "$*"; }

@@ -10,10 +10,9 @@ set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "$0")/common.sh"
 
-host_presets=(native sanitize)
+host_presets=(native sanitize thread fuzz)
 test_packages=(
-    clang clang-format lld libclang-rt-14-dev libgtest-dev libbenchmark-dev libjxl-testdata
-    zlib1g-dev
+    "${fuzz_packages[@]}" clang-format lld libgtest-dev libbenchmark-dev libjxl-testdata zlib1g-dev
 )
 
 summary=()

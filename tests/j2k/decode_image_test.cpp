@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "j2k/codestream/markers/marker_codes.h"
 #include "tests/j2k/fixtures/frames.h"
 
@@ -17,24 +15,6 @@ TEST(DecodeImage, DecodesEveryReferenceStreamWithinItsTolerance) {
         const Bitmap decoded = Decoded(reference.Codestream, reference.Expected, reference.Info);
         EXPECT_LE(LargestDifference(decoded, reference.Expected), reference.Tolerance);
     }
-}
-
-TEST(DecodeImage, ConcurrentCallsGiveTheSameBitmaps) {
-    const auto decodeAll = [] {
-        std::vector<Bytes> bitmaps;
-        for (const ReferenceCase& reference : ReferenceCases()) {
-            bitmaps.push_back(
-                Decoded(reference.Codestream, reference.Expected, reference.Info).Data);
-        }
-        return bitmaps;
-    };
-    std::vector<std::vector<Bytes>> results(4);
-    {
-        std::vector<std::jthread> threads;
-        for (auto& result : results) threads.emplace_back([&] { result = decodeAll(); });
-    }
-    const std::vector<Bytes> serial = decodeAll();
-    for (const auto& result : results) EXPECT_TRUE(result == serial);
 }
 
 TEST(DecodeImage, RefusesABitmapThatIsTooSmallAndLeavesItUntouched) {

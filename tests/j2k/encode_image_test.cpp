@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "j2k/codestream/markers/marker_codes.h"
 #include "tests/j2k/fixtures/frames.h"
 
@@ -178,19 +176,6 @@ TEST(EncodeImage, RefusesWhatDescribesNoBitmap) {
             << frame.Width << " x " << frame.Height;
         EXPECT_EQ(params.ByteCount, 0);
     }
-}
-
-TEST(EncodeImage, ConcurrentCallsGiveTheSameBytes) {
-    const Bitmap bitmap = Picture(200, 150, 24);
-    std::vector<Bytes> results(6);
-    const auto budget = [](std::size_t i) { return i % 2 ? 3000 : 0; };
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t i = 0; i < results.size(); ++i)
-            threads.emplace_back([&, i] { results[i] = Encoded(bitmap, budget(i)); });
-    }
-    for (std::size_t i = 0; i < results.size(); ++i)
-        EXPECT_EQ(results[i], Encoded(bitmap, budget(i)));
 }
 
 }  // namespace

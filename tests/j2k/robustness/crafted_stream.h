@@ -1,0 +1,57 @@
+// Writes codestreams that no encoder would: whatever their headers claim, with whatever packets.
+#pragma once
+
+#include <optional>
+
+#include "j2k/codestream/params/cod_params.h"
+#include "tests/j2k/fixtures/frames.h"
+
+namespace j2k::test {
+
+// What the main header says. Sizes count the samples of a component.
+struct Claims {
+    Size Picture{200, 300};
+    Size Tile{200, 300};
+    int Components = 4;
+    int Subsampling = 1;
+    int Levels = kMaxLevels;
+    int Layers = 1;
+    int Order = kLRCP;
+    int BlockSide = 4;
+    int PrecinctSide = kMaxPrecinctSide;
+    int Steps = 3 * kMaxLevels + 1;  // All of them 2^-30.
+};
+
+class CraftedStream {
+public:
+    explicit CraftedStream(const Claims& claims);
+
+    // A segment of the main header, ahead of all tile-parts.
+    CraftedStream& Add(const Bytes& segment);
+    CraftedStream& AddTilePart(int tile, int index, const Bytes& header, const Bytes& packets);
+
+    // The same first tile-part for one tile after another, for as long as there is room.
+    CraftedStream& FillWithTiles(const Bytes& header, const Bytes& packets);
+
+    // One tile-part with as many whole copies of `packet` as there is room for.
+    CraftedStream& FillWithPackets(const Bytes& packet);
+
+    const Bytes& GetBytes() const { return bytes_; }
+
+    static constexpr int kMaxBytes = 65536;
+
+private:
+    int GetRoomInTilePart() const;
+
+    Bytes bytes_;
+};
+
+Bytes Segment(MarkerCode code, const Bytes& body);
+Bytes CodSegment(const Claims& claims);
+Bytes Repeated(const Bytes& bytes, int count);
+Bytes operator+(Bytes a, const Bytes& b);
+
+// The first packet of a precinct with one code-block, which brings all the passes there can be.
+Bytes PacketOfEveryPass(int dataBytes);
+
+}  // namespace j2k::test
