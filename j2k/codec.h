@@ -1,7 +1,8 @@
 // The JPEG 2000 codec (ISO/IEC 15444-1): one frame for each call, from memory to memory.
 //
 // The caller owns every buffer, and no pointer is kept after a call. The codec starts no threads
-// and keeps no state, so any number of calls may run at once. No exception leaves it.
+// and keeps no state, so any number of calls may run at once. No exception leaves it, and the
+// calling thread's floating-point modes neither matter nor change.
 #pragma once
 
 #include <array>

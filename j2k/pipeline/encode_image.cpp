@@ -1,5 +1,6 @@
 #include "j2k/codec.h"
 #include "j2k/pipeline/encoder_setup.h"
+#include "j2k/pipeline/float_environment.h"
 #include "j2k/pipeline/tile_column_encoder.h"
 
 namespace j2k {
@@ -59,6 +60,7 @@ J2kStatus EncodeImage(const std::uint8_t* bitmap, std::span<std::uint8_t> output
     if (!params) return J2kStatus::InvalidParameters;
     const J2kFrameParams request = *params;
     params->ByteCount = 0;
+    const DefaultFloatEnvironment environment;
     return StatusOf([&] { params->ByteCount = Encode(bitmap, output, request); });
 }
 

@@ -90,34 +90,46 @@ bool PacketSequencer::LoadProgression() {
     return true;
 }
 
+// Every tile may go through all of the main header's thousands of records, so each must be cheap.
 std::optional<Progression> PacketSequencer::FetchProgression() {
+    if (state_.PocRecord == 0) return FetchFirstProgression();
+    do {
+        if (const auto progression = state_.Changes.Get(state_.PocRecord)) {
+            ++state_.PocRecord;
+            return progression;
+        }
+    } while (EnterNextInstance());
+    return std::nullopt;
+}
+
+// Without a POC segment, there is one progression that covers everything.
+Progression PacketSequencer::FetchFirstProgression() {
     Codestream& codestream = tile_.GetCodestream();
     const ParamObject& store = codestream.GetParams();
-    const auto read = [&](int instance, int record) -> std::optional<Progression> {
-        const PocParams* poc =
-            instance == 0 ? &store.InForce<PocParams>(tile_.GetIndex())
-                          : store.Find<PocParams>(tile_.GetIndex(), kAllComponents, instance);
-        return poc ? poc->GetProgression(record) : std::nullopt;
-    };
+    const auto order = store.InForce<CodParams>(tile_.GetIndex()).GetInt(param::SGcod_Porder);
+    state_.Changes = store.InForce<PocParams>(tile_.GetIndex()).GetProgressions();
+    state_.PocRecord = 1;
 
-    std::optional<Progression> progression = read(state_.PocInstance, state_.PocRecord);
-    if (state_.PocInstance == 0 && state_.PocRecord == 0) {
-        const auto order = store.InForce<CodParams>(tile_.GetIndex()).GetInt(param::SGcod_Porder);
-        if (!progression)
-            progression = {0, 0, kMaxLayers, kMaxLevels + 1, kMaxComponents, order.value_or(-1)};
-        if (progression->FirstResolution || progression->FirstComponent)
-            codestream.RuleOutProfile(kProfile0);
-    }
-    if (!progression) {
-        progression = read(state_.PocInstance + 1, 0);
-        Require(progression || codestream.IsDecoding(), J2kStatus::CorruptStream);
-        // The progressions of instance k are those of tile-part k.
-        if (!progression || state_.PocInstance + 1 >= tile_.GetTilePartCount()) return std::nullopt;
-        ++state_.PocInstance;
-        state_.PocRecord = 0;
-    }
-    ++state_.PocRecord;
-    return progression;
+    const Progression first = state_.Changes.Get(0).value_or(
+        Progression{0, 0, kMaxLayers, kMaxLevels + 1, kMaxComponents, order.value_or(-1)});
+    if (first.FirstResolution || first.FirstComponent) codestream.RuleOutProfile(kProfile0);
+    return first;
+}
+
+// The progressions of instance k are those of tile-part k. False if they are not there yet.
+bool PacketSequencer::EnterNextInstance() {
+    Codestream& codestream = tile_.GetCodestream();
+    const int instance = state_.PocInstance + 1;
+    const auto* poc =
+        codestream.GetParams().Find<PocParams>(tile_.GetIndex(), kAllComponents, instance);
+    const bool given = poc && poc->GetProgression(0);
+    Require(given || codestream.IsDecoding(), J2kStatus::CorruptStream);
+    if (!given || instance >= tile_.GetTilePartCount()) return false;
+
+    state_.Changes = poc->GetProgressions();
+    state_.PocInstance = instance;
+    state_.PocRecord = 0;
+    return true;
 }
 
 }  // namespace j2k

@@ -66,6 +66,7 @@ private:
         std::vector<Run> Runs;
         std::vector<Cursor> Cursors;  // A heap.
         Progression Current;
+        ProgressionList Changes;  // Those of PocInstance.
         int PocInstance = 0;
         int PocRecord = 0;
         std::int64_t Packets = 0;
@@ -73,6 +74,8 @@ private:
 
     bool LoadProgression();
     std::optional<Progression> FetchProgression();
+    Progression FetchFirstProgression();
+    bool EnterNextInstance();
     bool Step(Cursor& cursor) const;
     SortKey KeyOf(const PacketId& packet) const;
 

@@ -20,11 +20,17 @@ void ParamAttribute::SetRecordCount(int count) {
     if (count > GetRecordCount()) values_.resize(count * name_->Fields);
 }
 
+int ParamAttribute::CountRecordsWithValue() const {
+    int count = 0;
+    for (std::size_t i = 0; i < values_.size() && values_[i]; i += name_->Fields) ++count;
+    return count;
+}
+
 ParamValue ParamAttribute::Get(int record, int field, bool extend) const {
-    const int records = GetRecordCount();
-    if (extend && (name_->Flags & kRepeatLast)) record = std::min(record, records - 1);
-    if (record < 0 || record >= records || field >= name_->Fields) return std::nullopt;
-    return values_[record * name_->Fields + field];
+    std::span<const ParamValue> fields = GetRecord(record);
+    if (fields.empty() && record > 0 && extend && (name_->Flags & kRepeatLast))
+        fields = GetRecord(GetRecordCount() - 1);
+    return field < std::ssize(fields) ? fields[field] : std::nullopt;
 }
 
 bool ParamAttribute::Set(int record, int field, std::int32_t value) {

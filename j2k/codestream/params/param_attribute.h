@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -50,11 +51,19 @@ public:
 
     const ParamName& GetName() const { return *name_; }
     int GetRecordCount() const { return static_cast<int>(values_.size()) / name_->Fields; }
+    int CountRecordsWithValue() const;  // From the first on, without a gap.
     bool IsEmpty() const { return values_.empty(); }
 
     // Only ever adds records, without values.
     void SetRecordCount(int count);
     void ReleaseValues() { values_.clear(); }
+
+    // The fields of a record; none if there is no such record.
+    std::span<const ParamValue> GetRecord(int record) const {
+        const std::int64_t first = std::int64_t{record} * name_->Fields;
+        if (first < 0 || first >= std::ssize(values_)) return {};
+        return std::span(values_).subspan(static_cast<std::size_t>(first), name_->Fields);
+    }
 
     // With `extend`, the last record of a kRepeatLast attribute answers for those beyond it.
     ParamValue Get(int record, int field, bool extend) const;

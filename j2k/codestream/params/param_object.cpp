@@ -55,9 +55,7 @@ std::optional<float> ParamObject::GetFloat(const ParamName& name, int record, in
 
 int ParamObject::CountRecords(const ParamName& name, ParamLookup lookup) const {
     const ParamAttribute* values = FindValues(name, lookup);
-    int count = 0;
-    while (values && values->Get(count, 0, false)) ++count;
-    return count;
+    return values ? values->CountRecordsWithValue() : 0;
 }
 
 void ParamObject::SetInt(const ParamName& name, int value, int record, int field) {

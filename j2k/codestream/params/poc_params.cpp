@@ -29,13 +29,14 @@ struct RecordLayout {
 
 }  // namespace
 
-std::optional<Progression> PocParams::GetProgression(int record, ParamLookup lookup) const {
-    const ParamAttribute* values = FindValues(ZPOC_O, lookup);
+std::optional<Progression> ProgressionList::Get(int record) const {
+    const auto values = records_ ? records_->GetRecord(record) : std::span<const ParamValue>();
+    if (values.empty()) return std::nullopt;
+
     Progression progression;
-    for (int field = 0; field < ZPOC_O.Fields; ++field) {
-        const ParamValue value = values ? values->Get(record, field, false) : std::nullopt;
-        if (!value) return std::nullopt;
-        progression.*kFields[field] = *value;
+    for (std::size_t field = 0; field < kFields.size(); ++field) {
+        if (!values[field]) return std::nullopt;
+        progression.*kFields[field] = *values[field];
     }
     return progression;
 }

@@ -18,13 +18,30 @@ struct Progression {
     bool operator==(const Progression&) const = default;
 };
 
+// A view of an object's progressions, for going through many without asking the store for each.
+class ProgressionList {
+public:
+    ProgressionList() = default;
+    explicit ProgressionList(const ParamAttribute* records) : records_(records) {}
+
+    std::optional<Progression> Get(int record) const;
+
+private:
+    const ParamAttribute* records_ = nullptr;
+};
+
 class PocParams final : public ParamObject {
 public:
     static constexpr ParamClass kClass = ParamClass::POC;
 
     PocParams() : ParamObject(kClass, {&param::ZPOC_O}) {}
 
-    std::optional<Progression> GetProgression(int record, ParamLookup lookup = {}) const;
+    ProgressionList GetProgressions(ParamLookup lookup = {}) const {
+        return ProgressionList(FindValues(param::ZPOC_O, lookup));
+    }
+    std::optional<Progression> GetProgression(int record, ParamLookup lookup = {}) const {
+        return GetProgressions(lookup).Get(record);
+    }
     void SetProgression(int record, const Progression& progression);
 
     void CopyFrom(const ParamObject& source, const CopyOptions& options) override;

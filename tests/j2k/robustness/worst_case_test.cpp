@@ -46,6 +46,10 @@ const WorstCase kWorstCases[] = {
     {"ThousandsOfProgressionsInThousandsOfTiles", [] {
         return CraftedStream({.Tile = {4, 4}}).Add(IdlePoc(4660)).FillWithTiles({}, kEmptyPacket);
     }},
+    {"ThousandsOfProgressionsInOnePixelTiles", [] {
+        return CraftedStream({.Tile = kOnePixel, .Steps = 3 * kMaxLevels - 3})
+            .Add(IdlePoc(4660)).FillWithTiles({}, kEmptyPacket);
+    }},
     {"ProgressionsInEveryTilePart", [] {
         CraftedStream stream({});
         for (int index = 0; index < 255; ++index)
