@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "src/multimedia/dshowflt/common/trace/trace_link.h"
+
+namespace {
+
+const std::string kMark = "\xEF\xBB\xBF";
+
+class Tracer {
+public:
+    Tracer(const char* name, const std::filesystem::path& log) : module_(LoadLibraryA(name)) {
+        Call("TraceInto", log.c_str());
+    }
+    void Line(const std::string& text) { Call("TraceLine", text.c_str()); }
+    void Release() { Call("ReleaseLink"); }
+    void Free() { FreeLibrary(module_); }
+
+private:
+    template <typename... Arguments>
+    void Call(const char* name, Arguments... arguments) {
+        void* function = reinterpret_cast<void*>(GetProcAddress(module_, name));
+        reinterpret_cast<void (*)(Arguments...)>(function)(arguments...);
+    }
+
+    const HMODULE module_;
+};
+
+class SharedLog : public testing::Test {
+protected:
+    SharedLog() { std::filesystem::remove_all(path_); }
+    ~SharedLog() override { std::filesystem::remove_all(path_); }
+
+    static std::string Contents(const std::filesystem::path& path) {
+        std::ostringstream text;
+        text << std::ifstream(path, std::ios::binary).rdbuf();
+        return text.str();
+    }
+    std::string Log() const { return Contents(path_); }
+    bool TimerWrites(const std::string& ending) const {
+        for (int tries = 0; tries < 400 && !Log().ends_with(ending); ++tries) Sleep(50);
+        return Log().ends_with(ending);
+    }
+
+    // Named for the test, so that a death test's child finds the same file.
+    const std::filesystem::path path_ = std::filesystem::absolute(
+        std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
+};
+
+TEST_F(SharedLog, TwoModulesShareOneWriterAndEitherMayGoFirst) {
+    Tracer first("first_tracer.dll", path_);
+    Tracer second("second_tracer.dll", path_);
+    first.Line("one");
+    second.Line("two");
+    first.Line("three");
+
+    // The first module made the writer, its buffer and its timer.
+    first.Release();
+    EXPECT_EQ(Log(), kMark + "\r\none\r\ntwo\r\nthree");
+    first.Free();
+    EXPECT_EQ(GetModuleHandleA("first_tracer.dll"), nullptr);
+
+    second.Line("four");
+    EXPECT_TRUE(TimerWrites("four"));
+    second.Release();
+    second.Free();
+    EXPECT_EQ(Log(), kMark + "\r\none\r\ntwo\r\nthree\r\nfarewell\r\nfour\r\nfarewell");
+}
+
+TEST_F(SharedLog, NoLineIsLostWhileModulesComeAndGo) {
+    constexpr int kLines = 300;
+    Tracer tracers[] = {{"first_tracer.dll", path_}, {"second_tracer.dll", path_}};
+    std::vector<std::jthread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&tracer = tracers[thread % 2], thread] {
+            for (int line = 0; line < kLines; ++line) {
+                tracer.Line(std::to_string(thread) + " " + std::to_string(line));
+                if (line % 50 == 49) tracer.Release();
+            }
+        });
+    }
+    threads.clear();
+
+    std::istringstream log(Log().substr(kMark.size()));
+    std::vector<int> next(4);
+    for (int thread, line; log >> thread >> line;) ASSERT_EQ(line, next.at(thread)++);
+    EXPECT_EQ(next, std::vector(4, kLines));
+    for (Tracer& tracer : tracers) tracer.Free();
+}
+
+TEST_F(SharedLog, AModuleThatIsNeverReleasedWritesItsLinesAtExit) {
+    const auto traceAndExit = [this] {
+        Tracer tracer("first_tracer.dll", path_);
+        tracer.Line("early");
+        tracer.Free();
+        // The timer would now call into the void if the module had gone.
+        if (TimerWrites("early")) tracer.Line("late");
+        ExitProcess(0);
+    };
+    EXPECT_EXIT(traceAndExit(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Log(), kMark + "\r\nearly\r\nlate\r\nfarewell");
+}
+
+TEST_F(SharedLog, LinksMeetInTheNamedMapping) {
+    CTraceWriterLink first, second;
+    CTraceWriter* writer = first.Attach(path_.c_str(), kTraceWriterVersion);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(second.Attach(path_.c_str(), kTraceWriterVersion), writer);
+
+    char name[2 * MAX_PATH];
+    std::snprintf(name, sizeof name, "%08lX.322.%s", GetCurrentProcessId(),
+                  path_.generic_string().c_str());
+    const UniqueHandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, name));
+    auto* word =
+        static_cast<void* const volatile*>(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(word, nullptr);
+    first.Close();
+    EXPECT_EQ(first.Attach(path_.c_str(), kTraceWriterVersion), nullptr);
+    EXPECT_EQ(+*word, writer);
+    second.Release();
+    EXPECT_EQ(+*word, nullptr);
+}
+
+TEST_F(SharedLog, AppendsToAnOldFileWithWindowsLineEndings) {
+    std::ofstream(path_) << "old ";
+    CTraceWriterLink link;
+    link.Append(path_.c_str(), "a\nb\rc\r\nd");
+    link.Flush(path_.c_str());
+    EXPECT_EQ(Log(), "old a\r\nb\r\nc\r\nd");
+}
+
+TEST_F(SharedLog, MovesIntoAFolderThatHasItsName) {
+    std::filesystem::create_directory(path_);
+    CTraceWriterLink().Append(path_.c_str(), "inside");
+    EXPECT_EQ(Contents(path_ / path_.filename()), kMark + "inside");
+}
+
+}  // namespace

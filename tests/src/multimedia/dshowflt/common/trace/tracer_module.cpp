@@ -1,0 +1,23 @@
+// A module that traces to the shared log when told to, and says goodbye as it unloads.
+#include "src/multimedia/dshowflt/common/trace/trace.h"
+
+namespace {
+
+struct Farewell {
+    ~Farewell() { Trace("\nfarewell"); }
+} farewell;
+
+}  // namespace
+
+extern "C" __declspec(dllexport) void TraceInto(const wchar_t* logPath) {
+    lstrcpynW(TraceLogPath, logPath, MAX_PATH);
+    TraceFlags = kTraceOn | kTraceToFile;
+}
+
+extern "C" __declspec(dllexport) void TraceLine(const char* text) {
+    Trace("\n%s", text);
+}
+
+extern "C" __declspec(dllexport) void ReleaseLink() {
+    ReleaseModuleTraceLink();
+}
