@@ -4,14 +4,16 @@
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${QVMJ2K_JOBS:-$(nproc)}
+# Ninja overlaps the many small targets better than make. A build folder keeps the one it began with.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 
 windows_presets=(win64 win32)
 no_32_bit="this kernel cannot run 32-bit programs and QVMJ2K_WINE32_RUNNER is not set"
 
 # Enough to build the module and run it. Wine's AVI Splitter is built on GStreamer's.
 module_packages=(
-    cmake make g++ googletest g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
-    wine wine64 libwine-dev gstreamer1.0-plugins-good xvfb xauth
+    cmake make ninja-build g++ googletest g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+    mingw-w64-tools wine wine64 libwine-dev gstreamer1.0-plugins-good xvfb xauth
 )
 fuzz_packages=(cmake make g++ clang libclang-rt-14-dev)
 wine32_packages=(wine32:i386 gstreamer1.0-plugins-good:i386)
