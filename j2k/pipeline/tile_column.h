@@ -60,9 +60,9 @@ protected:
 
         LineMemoryPlan Plan;
         SampleLine Line;
-        decltype(Level::Create(nullptr, Plan, {},
-                               1)) Tree;  // Null if the tile has no samples of it.
-        Point Position;                   // Of the row, within the image.
+        // Null if the tile is missing, or has no samples of this component.
+        decltype(Level::Create(nullptr, Plan, {}, 1)) Tree;
+        Point Position;  // Of the row, within the image.
         int RowsLeft = 0;
         int Period = 0;
         int Counter = 0;
@@ -116,7 +116,9 @@ private:
         component.Counter = 0;
         component.Plan.Reset();
         component.Line.PreCreate(component.Plan, dims.Width, kind);
-        component.Tree = Level::Create(source.GetTopResolution(), component.Plan, kind, 1);
+        // A few bytes can claim thousands of tiles, so those that are missing must cost little.
+        if (!tile_->IsMissing())
+            component.Tree = Level::Create(source.GetTopResolution(), component.Plan, kind, 1);
         component.Plan.Finalize();
         component.Line.Create(component.Plan);
         if (component.Tree) component.Tree->PlaceRows(component.Plan);

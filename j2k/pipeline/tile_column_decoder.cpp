@@ -19,7 +19,8 @@ ComponentInfoList ListComponents(const Codestream& codestream) {
 bool TileColumnDecoder::PullLines() {
     if (!Step()) return false;
     for (const Component& component : components_) {
-        if (component.IsDue() && component.Tree) component.Tree->GetLine(component.Line);
+        if (!component.IsDue()) continue;
+        component.Tree ? component.Tree->GetLine(component.Line) : component.Line.Clear();
     }
     if (IsMctDue()) InverseMct(components_[0].Line, components_[1].Line, components_[2].Line);
     return true;

@@ -63,6 +63,8 @@ public:
     // Reads packets in their order until the precinct has all the layers that it can get.
     void ReadPacketsOf(const Precinct& precinct);
     bool IsFinished() const { return finished_; }
+    // The codestream has no tile-part of it, so all its samples are zero.
+    bool IsMissing() const { return finished_ && tileParts_ == 0; }
     PacketInput& GetInput() { return input_; }
 
     // Encoder.
