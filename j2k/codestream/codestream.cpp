@@ -55,6 +55,7 @@ void Codestream::Create() {
     tileRange_ = CellRange(tileGrid_, image_);
     Require(tileRange_.Area() <= kMaxTiles && params_.GetComponentCount() > 0,
             J2kStatus::InvalidParameters);
+    Require(params_.GetComponentCount() <= options_.ComponentLimit, J2kStatus::InvalidParameters);
     tiles_.resize(tileRange_.Area());
 
     for (int c = 0; c < params_.GetComponentCount(); ++c) {

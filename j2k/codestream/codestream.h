@@ -30,6 +30,7 @@ struct CodestreamOptions {
     bool IndexPacketLengths = false;  // Note where PLT segments put precincts, and read no packets.
     bool PrecinctIdentifiers = false;         // Precincts get a number in place of an address.
     bool PrecinctDataNotFromPackets = false;  // Likewise, and no packets are read for them.
+    int ComponentLimit = kMaxComponents;      // More are refused before any gets its parameters.
 };
 
 // The part of the image that the sample pipeline sees.

@@ -11,7 +11,8 @@ J2kStatus DecodeImage(const std::uint8_t* codestream, std::uint8_t* bitmap,
         Require(bitmap && params, J2kStatus::InvalidParameters);
         Require(codestream && params->ByteCount > 0, J2kStatus::NotACodestream);
         const auto input =
-            Codestream::CreateForInput({codestream, static_cast<std::size_t>(params->ByteCount)});
+            Codestream::CreateForInput({codestream, static_cast<std::size_t>(params->ByteCount)},
+                                       {.ComponentLimit = kMaxBitmapComponents});
         const ColourSpecInfo unspecified;
         DecodeTiles(*input, bitmap, *params, streamInfo ? streamInfo->ColourSpec : unspecified);
     });
