@@ -162,6 +162,12 @@ void Codestream::SetMode(bool resilient, bool fussy, bool sopEverywhere) {
     sopEverywhere_ = sopEverywhere;
 }
 
+void Codestream::AddOptionComments(ByteSpan bytes, std::string_view text) {
+    const ByteSpan latin(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (!bytes.empty()) AddComment().Set(bytes, CommentType::Bytes);
+    if (!latin.empty()) AddComment().Set(latin, CommentType::LatinText);
+}
+
 const CommentSegment* Codestream::FindComment(CommentType type) const {
     const auto found = std::ranges::find(comments_, type, &CommentSegment::GetType);
     return found == comments_.end() ? nullptr : &*found;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "j2k/codestream/appearance.h"
@@ -110,6 +111,8 @@ public:
     J2kStatus GetFirstPacketError() const { return firstPacketError_; }
 
     CommentSegment& AddComment() { return comments_.emplace_back(); }
+    // Adds a comment for each of the two that is not empty.
+    void AddOptionComments(ByteSpan bytes, std::string_view text);
     const CommentSegment* FindComment(CommentType type) const;
 
     // Encoder.
@@ -124,7 +127,7 @@ public:
     // entry for each layer: going in, the size that the codestream may have up to that layer or the
     // layer's slope threshold (0 for none), as the first call gives them; coming out, the result.
     // `slack` is the share of a target that may stay unused. Several layers wait for the whole
-    // image.
+    // image. Targets leave out PLT segments and the headers of tile-parts that are split off.
     void Flush(std::span<std::int64_t> layerBytes, std::span<std::uint16_t> thresholds,
                float slack = 0);
     bool HasOverflowed() const { return sink_.HasOverflowed(); }

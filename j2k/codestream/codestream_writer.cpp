@@ -72,7 +72,7 @@ void Codestream::Write() {
     while (WriteTileParts()) continue;
 
     const auto isWritten = [](const TileEntry& entry) {
-        return entry.Live ? !entry.Live->HasPacketsLeft() : entry.Retired;
+        return entry.Live ? entry.Live->IsWritten() : entry.Retired;
     };
     if (!ended_ && std::ranges::all_of(tiles_, isWritten)) {
         sink_.PutWord(kEOC);
@@ -88,7 +88,7 @@ bool Codestream::WriteTileParts() {
         Tile* tile = tiles_[index].Live.get();
         if (!tile || tile->WriteTilePart() == 0) continue;
         wrote = true;
-        if (tile->IsClosed() && !tile->HasPacketsLeft()) RetireTile(index);
+        if (tile->IsClosed() && tile->IsWritten()) RetireTile(index);
     }
     return wrote;
 }

@@ -50,13 +50,4 @@ int LevelsToFit(Size image, Size limit, int levels) {
     return levels;
 }
 
-void AddOptionComments(Codestream& codestream, ByteSpan bytes, std::string_view text) {
-    if (!bytes.empty()) codestream.AddComment().Set(bytes, CommentType::Bytes);
-    if (!text.empty()) {
-        codestream.AddComment().Set(
-            {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
-            CommentType::LatinText);
-    }
-}
-
 }  // namespace j2k

@@ -1,8 +1,6 @@
 // Preparing the parameters of an encoding.
 #pragma once
 
-#include <string_view>
-
 #include "j2k/codestream/codestream.h"
 #include "j2k/pipeline/bitmap/input_image.h"
 
@@ -39,8 +37,5 @@ int MaxDwtLevels(Tiling& tiling, Size image);
 
 // How many levels must be discarded for an image to fit `limit`: at most `levels`.
 int LevelsToFit(Size image, Size limit, int levels);
-
-// Adds a comment for each of the two that is not empty.
-void AddOptionComments(Codestream& codestream, ByteSpan bytes, std::string_view text);
 
 }  // namespace j2k

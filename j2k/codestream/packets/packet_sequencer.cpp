@@ -116,7 +116,8 @@ Progression PacketSequencer::FetchFirstProgression() {
     return first;
 }
 
-// The progressions of instance k are those of tile-part k. False if they are not there yet.
+// False if its progressions are not there yet. An encoder writes instance k into tile-part k. A
+// decoder has those that it has read, and has them twice if it reads the tile again.
 bool PacketSequencer::EnterNextInstance() {
     Codestream& codestream = tile_.GetCodestream();
     const int instance = state_.PocInstance + 1;
@@ -124,7 +125,7 @@ bool PacketSequencer::EnterNextInstance() {
         codestream.GetParams().Find<PocParams>(tile_.GetIndex(), kAllComponents, instance);
     const bool given = poc && poc->GetProgression(0);
     Require(given || codestream.IsDecoding(), J2kStatus::CorruptStream);
-    if (!given || instance >= tile_.GetTilePartCount()) return false;
+    if (!given || (!codestream.IsDecoding() && instance >= tile_.GetTilePartCount())) return false;
 
     state_.Changes = poc->GetProgressions();
     state_.PocInstance = instance;

@@ -64,7 +64,8 @@ void Precinct::MarkComplete() {
 
 void Precinct::Release() {
     openBlocks_ = 0;
-    if (slot_->GetAddress() || (complete_ && !GetCodestream().GetOptions().Persistent))
+    // While packets are to come, their headers cannot be parsed without what the earlier ones said.
+    if (complete_ && (slot_->GetAddress() || !GetCodestream().GetOptions().Persistent))
         slot_->Park();
 }
 

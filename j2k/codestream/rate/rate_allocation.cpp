@@ -48,15 +48,16 @@ PacketSize MeasureList(const LevelPrecinctList& list, const LayerTrial& trial, s
 
 }  // namespace
 
-// The main header and each tile's first tile-part header, as far as they are yet to be written.
+// The main header and each tile's next tile-part header, as far as they are yet to be written.
 std::int64_t Codestream::MeasureHeaders() {
     ByteSink counter;
     if (!mainHeaderWritten_) WriteMainHeader(counter);
     std::int64_t bytes = counter.GetCount();
     for (int t = 0; t < GetTileCount(); ++t) {
         const TileEntry& entry = tiles_[t];
-        if (entry.Retired || (entry.Live && entry.Live->GetTilePartCount() > 0)) continue;
-        bytes += kTilePartBytes + params_.WriteMarkerSegments(counter, t, 0);
+        if (entry.Retired || (entry.Live && entry.Live->IsWritten())) continue;
+        const int tilePart = entry.Live ? entry.Live->GetTilePartCount() : 0;
+        bytes += kTilePartBytes + params_.WriteMarkerSegments(counter, t, tilePart);
     }
     return bytes;
 }

@@ -76,7 +76,7 @@ void Tile::Close() {
     if (codestream_.IsDecoding()) ForEachPrecinct([](Precinct& precinct) { precinct.Release(); });
     if (options.Persistent && !Keep) return;
     closed_ = true;
-    if (codestream_.IsDecoding() || !HasPacketsLeft()) codestream_.RetireTile(index_);
+    if (codestream_.IsDecoding() || IsWritten()) codestream_.RetireTile(index_);
 }
 
 void Tile::Restart() {

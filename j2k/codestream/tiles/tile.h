@@ -56,7 +56,6 @@ public:
     int GetTilePartCount() const { return tileParts_; }
     std::int64_t GetPacketCount() const { return sequencer_.GetPacketCount(); }
     std::int64_t GetTotalPackets() const { return sequencer_.GetTotalPackets(); }
-    bool HasPacketsLeft() const { return GetPacketCount() < GetTotalPackets(); }
 
     // Decoder.
 
@@ -70,6 +69,8 @@ public:
     // Encoder.
 
     bool IsNextPacketReady();
+    // Even a tile without packets needs a tile-part (A.4.2).
+    bool IsWritten() const { return tileParts_ > 0 && GetPacketCount() == GetTotalPackets(); }
     // Writes as many packets as are ready and belong in one tile-part. Returns its length, or 0.
     std::int64_t WriteTilePart();
 

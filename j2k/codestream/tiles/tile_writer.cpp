@@ -70,7 +70,7 @@ std::vector<std::int64_t> Tile::PlanTilePart() {
 
 std::int64_t Tile::WriteTilePart() {
     const std::vector<std::int64_t> lengths = PlanTilePart();
-    if (lengths.empty()) return 0;
+    if (lengths.empty() && (GetTotalPackets() > 0 || IsWritten())) return 0;
     Require(tileParts_ < kMaxTileParts && std::ranges::count(lengths, 0) == 0,
             J2kStatus::CorruptStream);
     const int tilePart = tileParts_++;
