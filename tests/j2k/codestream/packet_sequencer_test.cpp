@@ -1,0 +1,154 @@
+// The sequencer against the nested loops of B.12.1, which visit every point of the tile.
+#include <array>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "tests/j2k/fixtures/dice.h"
+
+namespace j2k::test {
+namespace {
+
+using namespace param;
+
+// Component, resolution, precinct row and column, layer.
+using Packets = std::vector<std::array<int, 5>>;
+
+struct Style {
+    Size Subsampling;
+    int Levels;
+    Size Precincts;
+};
+
+class NestedLoops {
+public:
+    NestedLoops(const Rect& tile, const std::vector<Style>& styles)
+        : tile_(tile), styles_(styles) {}
+
+    void Run(const Progression& p) {
+        const auto layers = [&](auto body) { Count(0, p.LayerEnd, body); };
+        const auto levels = [&](auto body) { Count(p.FirstResolution, p.ResolutionEnd, body); };
+        const auto components = [&](auto body) { Count(p.FirstComponent, p.ComponentEnd, body); };
+        const auto points = [&](auto body) {
+            Count(0, tile_.Area(), [&](int i) { body(tile_.PointAt(i)); });
+        };
+        const auto whole = [&](int l, int r) {
+            components([&](int c) {
+                const Rect range = Precincts(c, r);
+                Count(0, range.Area(), [&](int k) { Emit(c, r, range.PointAt(k), l); });
+            });
+        };
+        const auto at = [&](int c, int r, Point point) {
+            if (const auto k = PrecinctAt(c, r, point)) layers([&](int l) { Emit(c, r, *k, l); });
+        };
+        switch (p.Order) {
+        case kLRCP: return layers([&](int l) { levels([&](int r) { whole(l, r); }); });
+        case kRLCP: return levels([&](int r) { layers([&](int l) { whole(l, r); }); });
+        case kRPCL:
+            return levels(
+                [&](int r) { points([&](Point q) { components([&](int c) { at(c, r, q); }); }); });
+        case kPCRL:
+            return points(
+                [&](Point q) { components([&](int c) { levels([&](int r) { at(c, r, q); }); }); });
+        default:
+            return components(
+                [&](int c) { points([&](Point q) { levels([&](int r) { at(c, r, q); }); }); });
+        }
+    }
+
+    Packets Result;
+
+private:
+    template <class Body>
+    static void Count(int first, std::int64_t end, Body body) {
+        for (int i = first; i < end; ++i) body(i);
+    }
+
+    Rect Samples(int c, int r) const {
+        if (c >= std::ssize(styles_) || r > styles_[c].Levels) return {};
+        return tile_.Reduce(styles_[c].Subsampling, styles_[c].Levels - r);
+    }
+
+    Rect Precincts(int c, int r) const {
+        const Rect samples = Samples(c, r);
+        return samples.IsEmpty() ? Rect{} : CellRange({{}, styles_[c].Precincts}, samples);
+    }
+
+    std::optional<Point> PrecinctAt(int c, int r, Point point) const {
+        const Rect samples = Samples(c, r);
+        if (samples.IsEmpty()) return std::nullopt;
+        const auto& [factors, levels, size] = styles_[c];
+        const auto index = [n = levels - r](int x, int tileStart, int start, int factor, int side) {
+            const bool met = x % (factor * side << n) == 0 || (x == tileStart && start % side != 0);
+            return met ? static_cast<int>(CeilDiv(x, factor << n) / side) : -1;
+        };
+        const Point k{index(point.Y, tile_.Y, samples.Y, factors.Height, size.Height),
+                      index(point.X, tile_.X, samples.X, factors.Width, size.Width)};
+        return Precincts(c, r).Contains(k) ? std::optional(k) : std::nullopt;
+    }
+
+    void Emit(int c, int r, Point k, int layer) {
+        int& next = nextLayers_[{c, r, k.Y, k.X}];
+        if (layer == next) Result.push_back({c, r, k.Y, k.X, next++});
+    }
+
+    Rect tile_;
+    std::vector<Style> styles_;
+    std::map<std::array<int, 4>, int> nextLayers_;
+};
+
+Packets Sequenced(Tile& tile) {
+    Packets packets;
+    PacketSequencer sequencer(tile);
+    for (sequencer.Start(); const auto packet = sequencer.NextPacket(); sequencer.Advance()) {
+        packets.push_back({packet->Owner->GetTileComponent().GetIndex(), packet->Owner->GetLevel(),
+                           packet->Precinct.Y, packet->Precinct.X, packet->Layer});
+    }
+    return packets;
+}
+
+TEST(PacketSequencer, FollowsTheNestedLoopsOfEveryOrder) {
+    for (unsigned seed = 0; seed < 400; ++seed) {
+        Dice dice(seed);
+        const int order = seed % 5;
+        const bool powersOfTwo = order == kRPCL || order == kPCRL || seed % 2;
+        const Layout layout =
+            powersOfTwo ? dice.AnyLayout({1, 2, 4}) : dice.AnyLayout({1, 2, 3, 7});
+        Writer writer(layout);
+        writer.UseLayers(3);
+        writer.Cod().SetInt(SGcod_Porder, order);
+        std::vector<Style> styles;
+        for (int c = 0; c < std::ssize(layout.Components); ++c) {
+            styles.push_back(
+                {layout.Components[c].Subsampling, dice.Between(0, 3), dice.PowersOfTwo(1, 3)});
+            writer.Cod(kMainHeader, c).SetInt(SPcod_DecompLevels, styles[c].Levels);
+            writer.Cod(kMainHeader, c).SetPair(SPcod_Precincts, styles[c].Precincts);
+        }
+        NestedLoops loops(layout.Tiles.CellRect({}, layout.Image), styles);
+        const int changes = seed % 2 ? dice.Between(1, 3) : 0;
+        for (int record = 0; record <= changes; ++record) {
+            Progression progression{0, 0, 3, 4, 4, order};
+            if (record < changes) {
+                progression = {dice.Between(0, 2), dice.Between(0, 2), dice.Between(1, 3),
+                               dice.Between(2, 5), dice.Between(2, 5), dice.Between(0, 4)};
+            }
+            if (changes > 0) writer.Params<PocParams>().SetProgression(record, progression);
+            loops.Run(progression);
+        }
+        writer->GetParams().FinalizeAll();
+        ASSERT_EQ(Sequenced(*writer->OpenTile({})), loops.Result) << "seed " << seed;
+    }
+}
+
+TEST(PacketSequencer, AnEncoderRefusesProgressionsThatCannotOrderEveryPacket) {
+    const Layout thirds{.Components = {Unsigned(8, {1, 3})}};
+    for (const Progression& progression :
+         {Progression{0, 0, 1, 3, 1, kLRCP}, Progression{0, 0, 1, 4, 1, kRPCL}}) {
+        Writer writer(thirds);
+        writer.Params<PocParams>().SetProgression(0, progression);
+        EXPECT_EQ(StatusOf([&] { writer.Write(Paint(thirds)); }), J2kStatus::CorruptStream);
+    }
+}
+
+}  // namespace
+}  // namespace j2k::test

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "tests/j2k/fixtures/channels.h"
+#include "tests/j2k/fixtures/stream_parts.h"
+
+namespace j2k::test {
+namespace {
+
+using namespace param;
+
+const Layout kLayout{.Image = {0, 0, 256, 192}};
+
+Writer LossyWriter(std::vector<std::int64_t> targets, const Layout& layout = kLayout) {
+    Writer writer(layout);
+    writer.Cod().SetBool(Srev, false);
+    writer.Cod().SetPair(SPcod_XYBlock, Size{16, 16});
+    writer.Cod().SetInt(SGcod_Layers, static_cast<int>(targets.size()));
+    writer.Targets = std::move(targets);
+    return writer;
+}
+
+TEST(RateAllocation, EachLayerMeetsItsTargetAndIsAsGoodAsAStreamOfThatSize) {
+    const std::vector<std::int64_t> targets{2000, 6000, 15000};
+    const Channels image = Paint(kLayout);
+    Writer writer = LossyWriter(targets);
+    writer.Thresholds.resize(3);
+    const Bytes stream = writer.Write(image);
+    EXPECT_EQ(writer.Targets.back(), std::ssize(stream));
+    for (int layer = 0; layer < 3; ++layer) {
+        const std::int64_t size = writer.Targets[layer];
+        EXPECT_LE(size, targets[layer]);
+        EXPECT_GE(size, targets[layer] * 0.97);
+        // In LRCP the layers follow each other, and only EOC is counted out of turn.
+        const Channels limited = Read(stream, {.LayerLimit = layer + 1});
+        EXPECT_EQ(LargestDifference(limited, Read({stream.begin(), stream.begin() + size - 2})), 0);
+        EXPECT_LE(MeanSquaredError(limited, image),
+                  1.1 * MeanSquaredError(Read(LossyWriter({size}).Write(image)), image));
+    }
+
+    Writer again = LossyWriter({0, 0, 0});
+    again.Thresholds = writer.Thresholds;
+    again.Write(image);
+    EXPECT_EQ(again.Targets[1], writer.Targets[1])
+        << "the thresholds reported give the same layers";
+}
+
+TEST(RateAllocation, LayersWithoutATargetAreSpacedGeometrically) {
+    const Channels image = Paint(kLayout);
+    for (const auto& [given, expected] : {std::pair<std::vector<std::int64_t>, std::vector<int>>{
+                                              {0, 0, 16000}, {4000, 8000, 16000}},
+                                          {{1800, 0, 0, 49000}, {1900, 5500, 16400, 49000}}}) {
+        Writer writer = LossyWriter(given);
+        writer.Write(image);
+        for (std::size_t layer = 0; layer < given.size(); ++layer)
+            EXPECT_NEAR(writer.Targets[layer], expected[layer], expected[layer] * 0.04) << layer;
+    }
+    EXPECT_EQ(LargestDifference(Read(LossyWriter({0, 0}).Write(image)),
+                                Read(LossyWriter({0}).Write(image))),
+              0)
+        << "the last layer has all passes";
+}
+
+TEST(RateAllocation, LayersBeyondThoseAllocatedAreEmptyAndStillFit) {
+    Writer writer = LossyWriter({3000});
+    writer.Cod().SetInt(SGcod_Layers, 20);
+    writer.Cod().SetBool(Scod_EPH, true);
+    const Bytes stream = writer.Write(Paint(kLayout));
+    EXPECT_NEAR(std::ssize(stream), 2970, 30);
+    EXPECT_EQ(LargestDifference(Read(stream), Read(stream, {.LayerLimit = 1})), 0);
+}
+
+TEST(RateAllocation, SlackLetsALayerStayShortOfItsTarget) {
+    Writer writer = LossyWriter({6000, 15000});
+    writer.Code(Paint(kLayout));
+    writer->Flush(writer.Targets, {}, 0.5f);
+    EXPECT_GT(writer.Targets[0], 3000);
+    EXPECT_LT(writer.Targets[0], 5800);
+}
+
+TEST(RateAllocation, FlushingAsRowsArriveWritesTheSamePictureWithLessMemory) {
+    for (const Size tile : {Size{64, 100}, Size{256, 192}}) {
+        for (const bool reversible : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "tiles of " << tile.Height << ", " << reversible);
+            const Layout layout{.Image = kLayout.Image, .Tiles = {{}, tile}};
+            const Channels image = Paint(layout);
+            const auto write = [&](bool incremental) {
+                Writer writer = LossyWriter({20000}, layout);
+                writer.Cod().SetBool(Srev, reversible);
+                writer.Cod().SetInt(SGcod_Porder, kPCRL);
+                writer.Cod().SetInt(SPcod_DecompLevels, 1);
+                writer.Cod().SetPair(SPcod_Precincts, Size{32, 256});
+                int rows = 0;
+                writer.Code(image, [&] {
+                    if (incremental && ++rows % 50 == 0 && writer->ReadyForFlush()) writer.Flush();
+                });
+                const Bytes stream = writer.Flush();
+                EXPECT_FALSE(StreamParts(stream).TileParts.empty());
+                EXPECT_TRUE(reversible || (stream.size() > 19000 && stream.size() <= 20000))
+                    << stream.size();
+                return std::pair(MeanSquaredError(Read(stream), image),
+                                 writer->GetCodeBuffers().GetPeakBytes());
+            };
+            const auto [error, memory] = write(true);
+            const auto [plainError, plainMemory] = write(false);
+            EXPECT_LE(error, 1.25 * plainError);
+            EXPECT_LT(memory, plainMemory * 0.7);
+        }
+    }
+}
+
+TEST(SlopeHistogram, SavesPassesThatWouldNotFitWithoutHarmingThePicture) {
+    const Channels image = Paint(kLayout);
+    Writer plain = LossyWriter({5000});
+    Writer forecasting = LossyWriter({5000});
+    forecasting->AttachSlopeHistogram(5000);
+    plain.Thresholds = {0};
+    const double plainError = MeanSquaredError(Read(plain.Write(image)), image);
+    const Bytes stream = forecasting.Write(image);
+    EXPECT_NEAR(std::ssize(stream), 4950, 50);
+    EXPECT_LE(MeanSquaredError(Read(stream), image), 1.02 * plainError);
+    // The forecast errs on the safe side, by less than a factor of two in slope.
+    EXPECT_NEAR(forecasting->GetSlopeThreshold(), plain.Thresholds[0] - 128, 128);
+    EXPECT_LT(forecasting->GetCodeBuffers().GetPeakBytes(),
+              plain->GetCodeBuffers().GetPeakBytes() * 0.8);
+
+    // The early stop alone: it never cuts into what the final threshold keeps, and with no budget
+    // at all its stream is still short of the whole.
+    Writer stopping = LossyWriter({0});
+    stopping->SetMinimumSlope(plain.Thresholds[0]);
+    const Bytes stopped = stopping.Write(image);
+    EXPECT_LE(MeanSquaredError(Read(stopped), image), plainError);
+    EXPECT_LT(stopped.size(), LossyWriter({0}).Write(image).size() * 0.8);
+}
+
+}  // namespace
+}  // namespace j2k::test

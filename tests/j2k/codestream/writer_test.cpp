@@ -1,0 +1,174 @@
+// What the writer can be told to do, as it shows in the bytes.
+#include <gtest/gtest.h>
+
+#include "tests/j2k/fixtures/channels.h"
+#include "tests/j2k/fixtures/stream_parts.h"
+
+namespace j2k::test {
+namespace {
+
+using namespace param;
+
+const Layout kTwoTiles{.Tiles = {{}, {64, 40}}};
+
+TEST(Writer, WritesEachOverrideOnceAndWhereItBelongs) {
+    Writer writer(kTwoTiles);
+    writer.Cod().SetInt(SPcod_DecompLevels, 1);
+    writer.Cod().SetInt(SGcod_Porder, kPCRL);
+    writer.Cod().SetBool(Scod_EPH, true);
+    writer.Cod(kMainHeader, 1).SetPair(SPcod_XYBlock, Size{8, 32});
+    writer.Cod(kMainHeader, 1).SetInt(SPcod_ACModes, kBypass | kVerticallyCausal);
+    writer.Cod(kMainHeader, 1).SetPair(SPcod_Precincts, Size{32, 64}, 0);
+    writer.Cod(kMainHeader, 1).SetPair(SPcod_Precincts, Size{4, 8}, 1);
+    writer.Params<QcdParams>(kMainHeader, 2).SetInt(Sqcd_G, 3);
+    writer.Params<RgnParams>(kMainHeader, 2).SetInt(Srgn_Shift, 12);
+    writer.Params<PocParams>().SetProgression(0, {0, 0, 1, 2, 256, kRPCL});
+    writer.Params<CrgParams>().SetFloat(SRG_O, 0.25f, 0, 0);
+    writer.Params<CrgParams>().SetFloat(SRG_O, 1, 0, 1);
+    writer.Cod(1).SetBool(Scod_SOP, true);
+    writer.Params<RgnParams>(1, 2).SetInt(Srgn_Shift, 0);
+    const Channels image = Paint(kTwoTiles);
+    const Bytes stream = writer.Write(image);
+    EXPECT_EQ(LargestDifference(image, Read(stream)), 0);
+
+    const StreamParts parts(stream);
+    ASSERT_EQ(CodesOf(parts.Header),
+              (std::vector<int>{kSIZ, kCOD, kCOC, kQCD, kQCC, kRGN, kPOC, kCRG}));
+    const Bytes bodies[] = {{0x04, 3, 0, 1, 1, 1, 4, 4, 0, 1},
+                            {1, 1, 1, 3, 1, 0x09, 1, 0x23, 0x56},
+                            {0x40, 9 << 3, 10 << 3, 10 << 3, 11 << 3},
+                            {2, 0x60, 8 << 3, 9 << 3, 9 << 3, 10 << 3},
+                            {2, 0, 12},
+                            {0, 0, 0, 1, 2, 0, 2},
+                            {255, 255, 64, 0, 255, 255, 64, 0, 255, 255, 64, 0}};
+    for (std::size_t i = 1; i < parts.Header.size(); ++i)
+        EXPECT_EQ(parts.Header[i].Body, bodies[i - 1]) << i;
+    EXPECT_EQ(CodesOf(parts.TileParts.at(0).Header), std::vector<int>{});
+    // A tile's COD outranks the main header's COC, which must therefore be said again.
+    EXPECT_EQ(CodesOf(parts.TileParts.at(1).Header), (std::vector<int>{kCOD, kCOC, kRGN}));
+}
+
+TEST(Writer, SplitsTilePartsAndListsTheirPacketsInPlt) {
+    const Channels image = Paint(kTwoTiles);
+    for (const auto& [order, split, count] : {std::tuple<int, int, int>{kLRCP, 0, 1},
+                                              {kLRCP, kSplitAtLayer, 2},
+                                              {kRPCL, kSplitAtResolution, 4},
+                                              {kCPRL, kSplitAtComponent, 3},
+                                              {kRLCP, kSplitAtResolution | kSplitAtLayer, 8}}) {
+        Writer writer(kTwoTiles);
+        writer.UseLayers(2);
+        writer.Cod().SetInt(SGcod_Porder, order);
+        writer.Cod().SetBool(Scod_SOP, true);
+        writer.Cod().SetBool(Scod_EPH, true);
+        writer.Params<OrgParams>().SetInt(Ztwx, split);
+        writer.Params<OrgParams>().SetBool(Zzwlt, true);
+        const Bytes stream = writer.Write(image);
+        EXPECT_EQ(LargestDifference(image, Read(stream)), 0);
+        EXPECT_EQ(writer.Flush(), stream) << "a second flush adds nothing";
+
+        const StreamParts parts(stream);
+        ASSERT_EQ(std::ssize(parts.TileParts), 2 * count);
+        int packets[2] = {};
+        for (int i = 0; i < 2 * count; ++i) {
+            const TilePartParts& part = parts.TileParts[i];
+            EXPECT_EQ(std::tuple(part.Tile, part.Index, part.Count),
+                      std::tuple(i % 2, i / 2, i / 2 == count - 1 ? count : 0));
+            std::vector<int> lengths;
+            for (const auto& [sop, header, body] : part.Packets()) {
+                EXPECT_EQ(sop.back(), packets[i % 2]++);
+                lengths.push_back(static_cast<int>(sop.size() + header.size() + body.size()));
+            }
+            EXPECT_EQ(part.PacketLengths(), lengths);
+        }
+        EXPECT_EQ(packets[1], 2 * 4 * 3);
+    }
+}
+
+TEST(Writer, SoManyPacketsWrapTheSopCounterAndNeedASecondPlt) {
+    const Layout layout{{0, 0, 4, 4}, {Unsigned(8)}};
+    Writer writer(layout);
+    writer.Cod().SetInt(SPcod_DecompLevels, 0);
+    writer.Cod().SetPair(SPcod_Precincts, Size{1, 1});
+    writer.Cod().SetBool(Scod_SOP, true);
+    writer.Cod().SetInt(SGcod_Layers, 4100);
+    writer.Params<OrgParams>().SetBool(Zzwlt, true);
+    writer.Thresholds.assign(4099, UINT16_MAX);
+    writer.Thresholds.push_back(0);
+    const Bytes stream = writer.Write(Paint(layout));
+    EXPECT_EQ(LargestDifference(Paint(layout), Read(stream)), 0);
+    const TilePartParts part = StreamParts(stream).TileParts.at(0);
+    EXPECT_EQ(CodesOf(part.Header), (std::vector<int>{kPLT, kPLT}));
+    EXPECT_EQ(part.PacketLengths().size(), 16u * 4100);
+}
+
+TEST(Writer, EachProgressionInstanceStartsATilePart) {
+    Writer writer;
+    writer.Params<PocParams>(0).SetProgression(0, {0, 0, 1, 2, 3, kCPRL});
+    writer->GetParams().Attach<PocParams>(0).SetProgression(0, {2, 0, 1, 4, 3, kRPCL});
+    const Bytes stream = writer.Write(Paint({}));
+    EXPECT_EQ(LargestDifference(Paint({}), Read(stream)), 0);
+    const StreamParts parts(stream);
+    ASSERT_EQ(parts.TileParts.size(), 2u);
+    EXPECT_EQ(parts.TileParts[0].Header.at(0).Body, (Bytes{0, 0, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(parts.TileParts[1].Header.at(0).Body, (Bytes{2, 0, 0, 1, 4, 3, 2}));
+}
+
+TEST(Writer, ATileWithoutSamplesStillHasATilePart) {
+    const Layout layout{{0, 0, 1, 6}, {Unsigned(8, {1, 4})}, {{}, {1, 2}}};
+    const StreamParts parts(Writer(layout).Write(Paint(layout)));
+    ASSERT_EQ(parts.TileParts.size(), 3u);
+    EXPECT_EQ(parts.TileParts[1].Length, 14u);
+}
+
+TEST(Writer, BreakingARuleOfTheProfileIsNoted) {
+    const struct {
+        const char* What;
+        void (*Set)(Writer&);
+        bool KeepsProfile0;
+        bool KeepsProfile1;
+    } cases[] = {
+        {"nothing", [](Writer&) {}, true, true},
+        {"small blocks",
+         [](Writer& w) {
+             w.Cod().SetPair(SPcod_XYBlock, Size{16, 16});
+         },
+         false, true},
+        {"long blocks",
+         [](Writer& w) {
+             w.Cod().SetPair(SPcod_XYBlock, Size{32, 128});
+         },
+         false, false},
+        {"bypass", [](Writer& w) { w.Cod().SetInt(SPcod_ACModes, kBypass); }, false, true},
+        {"precincts",
+         [](Writer& w) {
+             w.Cod().SetPair(SPcod_Precincts, Size{32, 32});
+         },
+         false, true},
+        {"an anchor",
+         [](Writer& w) {
+             w.Cod().SetPair(Scod_ALB, Point{0, 1});
+         },
+         false, false},
+        {"no levels", [](Writer& w) { w.Cod().SetInt(SPcod_DecompLevels, 0); }, false, false},
+        {"a late start",
+         [](Writer& w) {
+             w.Params<PocParams>().SetProgression(0, {1, 0, 1, 4, 1, kLRCP});
+             w.Params<PocParams>().SetProgression(1, {0, 0, 1, 1, 1, kLRCP});
+         },
+         false, true},
+    };
+    for (const auto& breach : cases) {
+        for (const Profile profile : {kProfile0, kProfile1}) {
+            const Layout layout{
+                .Image = {0, 0, 8, 130}, .Components = {Unsigned(8)}, .Rsiz = profile};
+            Writer writer(layout);
+            breach.Set(writer);
+            EXPECT_EQ(writer.Write(Paint(layout)).at(7), profile + 1);
+            const bool kept = profile == kProfile0 ? breach.KeepsProfile0 : breach.KeepsProfile1;
+            EXPECT_EQ(writer->GetProfile(), kept ? profile : kProfileBroken) << breach.What;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace j2k::test
