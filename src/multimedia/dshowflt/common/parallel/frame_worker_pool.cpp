@@ -30,7 +30,7 @@ int FrameWorkerPool::Start(int threadCount, int queueDepth, ITransform& transfor
 
 int FrameWorkerPool::Restart() try {
     nextToDeliver_ = nextToSubmit_ = 0;
-    if (jobs_ && jobs_->IsValid() && results_ && results_->IsValid()) {
+    if (jobs_ && results_) {
         for (int i = 0; i < threadCount_; ++i) {
             if (!workers_.emplace_back(*jobs_, *results_, *transform_).Start()) workers_.pop_back();
         }

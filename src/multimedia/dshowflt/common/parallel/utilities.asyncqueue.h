@@ -99,7 +99,6 @@ class cSlotCounter {
 public:
     explicit cSlotCounter(LONG capacity) : freeSlots_(capacity, capacity), items_(0, capacity) {}
 
-    bool IsValid() const { return freeSlots_.IsValid() && items_.IsValid(); }
     // Makes every waiting consumer return, if need be with nothing.
     void WakeConsumers() { items_.ReleaseAll(); }
 

@@ -1,6 +1,29 @@
 #include "src/multimedia/dshowflt/common/parallel/utilities.thread.h"
 
+#include "src/multimedia/dshowflt/baseclasses/handles.h"
+
 namespace Utilities {
+
+bool cWaitableCount::Add(LONG change, LONG maximum) {
+    AcquireSRWLockExclusive(&lock_);
+    const bool allowed = change >= -count_ && change <= maximum - count_;
+    if (allowed) count_ += change;
+    ReleaseSRWLockExclusive(&lock_);
+    if (allowed && change > 0) WakeConditionVariable(&raised_);
+    return allowed;
+}
+
+bool cWaitableCount::Take(LONG taken, DWORD milliseconds) {
+    AcquireSRWLockExclusive(&lock_);
+    while (count_ == 0 && SleepConditionVariableSRW(&raised_, &lock_, milliseconds, 0)) continue;
+    const bool available = count_ > 0;
+    if (available) count_ -= taken;
+    const bool someLeft = count_ > 0;
+    ReleaseSRWLockExclusive(&lock_);
+    // Each thread that wakes passes on what it leaves, so that no more wake than can proceed.
+    if (someLeft) WakeConditionVariable(&raised_);
+    return available;
+}
 
 BOOL cThread::Start() {
     if (thread_) return FALSE;

@@ -5,41 +5,44 @@
 
 #include <atomic>
 
-#include "src/multimedia/dshowflt/baseclasses/handles.h"
-
 namespace Utilities {
 
-// A manual-reset event. If the system refuses one, every operation returns FALSE.
-class cEvent {
-public:
-    explicit cEvent(bool signalled) : handle_(CreateEventW(nullptr, TRUE, signalled, nullptr)) {}
+// A number that threads wait on. Unlike a kernel object, it costs no system call unless a thread
+// has to sleep, and a frame passes through ten of these.
+class cWaitableCount {
+protected:
+    explicit cWaitableCount(LONG count) : count_(count) {}
 
-    BOOL SetEvent() { return handle_ && ::SetEvent(handle_.Get()); }
-    BOOL ResetEvent() { return handle_ && ::ResetEvent(handle_.Get()); }
-    // TRUE when the wait ran out; FALSE when the event was signalled.
-    BOOL Wait(DWORD milliseconds) {
-        return handle_ && WaitForSingleObject(handle_.Get(), milliseconds) != WAIT_OBJECT_0;
-    }
+    // Adds `change`, unless that would leave the range from zero to `maximum`.
+    bool Add(LONG change, LONG maximum);
+    // Waits until the count is positive, and subtracts `taken`. False when the time runs out.
+    bool Take(LONG taken, DWORD milliseconds);
 
 private:
-    UniqueHandle handle_;
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE raised_ = CONDITION_VARIABLE_INIT;
+    LONG count_;
 };
 
-// A counting semaphore. If the system refuses one, every operation returns FALSE.
-class cSemaphore {
+// A manual-reset event.
+class cEvent : private cWaitableCount {
 public:
-    cSemaphore(LONG count, LONG maximum)
-        : handle_(CreateSemaphoreW(nullptr, count, maximum, nullptr)) {}
+    explicit cEvent(bool signalled) : cWaitableCount(signalled) {}
 
-    bool IsValid() const { return static_cast<bool>(handle_); }
+    void SetEvent() { Add(1, 1); }
+    void ResetEvent() { Add(-1, 1); }
+    // TRUE when the wait ran out; FALSE when the event was signalled.
+    BOOL Wait(DWORD milliseconds) { return !Take(0, milliseconds); }
+};
+
+class cSemaphore : private cWaitableCount {
+public:
+    cSemaphore(LONG count, LONG maximum) : cWaitableCount(count), maximum_(maximum) {}
+
     // A release beyond the maximum fails and changes nothing.
-    BOOL Release(LONG count = 1) {
-        return handle_ && ReleaseSemaphore(handle_.Get(), count, nullptr);
-    }
+    BOOL Release(LONG count = 1) { return Add(count, maximum_); }
     // TRUE when a count was taken.
-    BOOL Wait(DWORD milliseconds) {
-        return handle_ && WaitForSingleObject(handle_.Get(), milliseconds) == WAIT_OBJECT_0;
-    }
+    BOOL Wait(DWORD milliseconds) { return Take(1, milliseconds); }
     void ReleaseAll() {
         while (Release()) continue;
     }
@@ -48,7 +51,7 @@ public:
     }
 
 private:
-    UniqueHandle handle_;
+    const LONG maximum_;
 };
 
 // Is started once. A derived class must be stopped before its own members are destroyed.
