@@ -1,7 +1,6 @@
 #include <qedit.h>
 
 #include <future>
-#include <latch>
 #include <mutex>
 
 #include "tests/src/multimedia/dshowflt/common/parallel/copy_filter.h"
@@ -139,8 +138,11 @@ TEST_P(ParallelFilter, WaitsForHeldBuffersUntilOneReturnsOrAFlushOrAStop) {
 
 TEST(FrameProcessor, WorksOnAsManyFramesAtOnceAsThereAreProcessors) {
     CopyGraph graph(4);
-    std::latch allAtWork(4);
-    graph.Filter->Work = [&](int) { return allAtWork.arrive_and_wait(), S_OK; };
+    std::atomic<int> atWork = 0;
+    graph.Filter->Work = [&](int) {
+        for (++atWork; atWork < 4;) Sleep(1);
+        return S_OK;
+    };
     ASSERT_EQ(graph.ConnectAndRun(), S_OK);
     EXPECT_EQ(graph.Push(0, 4), S_OK);
     graph.Source->Output().DeliverEndOfStream();
