@@ -199,9 +199,9 @@ HANDLE WINAPI CreateFewThreads(SECURITY_ATTRIBUTES* security, SIZE_T stack,
 }
 
 TEST(FrameProcessor, CarriesOnWithTheThreadsThatItCanGet) {
-    const ReplacedImport scarce(GetModuleHandleW(nullptr), "CreateThread", CreateFewThreads);
     for (const int threads : {0, 2}) {
-        SCOPED_TRACE(threads);
+        SCOPED_TRACE(threads);  // Before the shortage: its first use starts a thread.
+        const ReplacedImport scarce(GetModuleHandleW(nullptr), "CreateThread", CreateFewThreads);
         threadsLeft = threads;
         CopyGraph graph(4);
         ASSERT_EQ(graph.ConnectAndRun(), S_OK);
