@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "fuzz/random_codestream.h"
 #include "fuzz/target.h"
 #include "j2k/codec.h"
 #include "j2k/codestream/geometry.h"
@@ -87,6 +88,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
                                                std::size_t maxSize, unsigned seed) {
     constexpr std::size_t kHeaderBytes = 128;
     constexpr std::size_t kChoiceBytes = 12;
+    if (seed % 16 == 0) return WriteRandomCodestream({data, maxSize}, seed);
     if (size <= kHeaderBytes || seed % 2 == 0) return LLVMFuzzerMutate(data, size, maxSize);
 
     if (seed % 8 == 1) {
