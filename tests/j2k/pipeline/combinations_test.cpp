@@ -56,6 +56,28 @@ TEST(Combinations, ComponentsOfAnySpacingAndPrecisionMeetInTheirPixels) {
     }
 }
 
+// Our encoder knows no background, so the samples are shifted by hand and the header says so after.
+TEST(Combinations, ARegionOfInterestMayNeedMorePlanesThanAWordHas) {
+    constexpr int kShift = 4;
+    for (const int bits : {20, 30}) {
+        const Layout layout{.Components = {Unsigned(bits)}};
+        Channels expected = Paint(layout);
+        Channels shifted = expected;
+        for (int i = 0; i < std::ssize(expected[0].Samples); ++i) {
+            const bool inRegion = i % 7 == 0;
+            const int value = inRegion ? i - 1000 : i % 31 - 15;
+            expected[0].Samples[i] = (1 << (bits - 1)) + value;
+            shifted[0].Samples[i] = (1 << (bits - 1)) + (inRegion ? value << kShift : value);
+        }
+        Writer writer(layout);
+        writer.Cod().SetInt(SPcod_DecompLevels, 0);
+        StreamParts parts(writer.Write(shifted));
+        parts.Header.back().Body[1] -= kShift << 3;  // The exponent in QCD.
+        parts.Header.push_back({kRGN, {0, 0, kShift}});
+        EXPECT_EQ(LargestDifference(Read(parts.Join()), expected), 0) << bits;
+    }
+}
+
 TEST(Combinations, UyvyTakesOddWidthsAndGray) {
     const ImageComponent chroma = Unsigned(8, {1, 2});
     for (const Layout& layout :
