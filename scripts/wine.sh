@@ -37,6 +37,11 @@ if [[ $1 == while-up ]]; then
     "$runner" setup
     "$runner" start
     "${@:2}"
+elif [[ -n ${CTEST_INTERACTIVE_DEBUG_MODE:-} ]]; then
+    # Wine's background processes inherit a test's output, and ctest would wait for them to close it.
+    output=$(mktemp)
+    trap 'cat "$output"; rm -f "$output"' EXIT
+    ("$runner" "$@" &>"$output")
 else
     "$runner" "$@"
 fi
