@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kRounds = 3;
 constexpr int kSingleFrameRounds = 5;
-constexpr double kSecondsPerRound = 2.5;
+constexpr double kSecondsPerRound = 3;
 
 void Require(bool condition, const char* what) {
     if (!condition) throw std::runtime_error(what);
@@ -145,8 +145,9 @@ private:
 
 // In both reports the two sides take turns, so that they meet the same load on the machine.
 void ReportThroughput(const Job& job) {
-    const int trial = 2 * ThreadCount();
-    const int frames = trial * static_cast<int>(1 + kSecondsPerRound / TimeBareThreads(job, trial));
+    // Starting up takes as long as many fast frames, so one short trial would say too few.
+    int frames = 2 * ThreadCount();
+    while (TimeBareThreads(job, frames) < kSecondsPerRound) frames *= 2;
     double bare = 0;
     double graph = 0;
     for (int round = 0; round < kRounds; ++round) {
