@@ -201,16 +201,21 @@ TEST(Views, APersistentCodestreamServesOneViewAfterAnother) {
     EXPECT_EQ(LargestDifference(Paint(kOddLayout), Read(stream)), 0);
 }
 
-TEST(Views, ATileThatIsKeptCanBeBuiltAgain) {
+TEST(Views, ATileThatIsKeptCanBeReadAgain) {
     const Layout layout;
     const Bytes stream = LayeredStream(layout);
-    const auto input = Codestream::CreateForInput(stream);
-    input->ApplyInputRestrictions({.LayerLimit = 1});
-    input->OpenTile({})->Keep = true;
-    Read(*input);
-    input->ApplyInputRestrictions();
-    EXPECT_EQ(LargestDifference(Paint(layout), Read(*input)), 0);
-    EXPECT_EQ(input->OpenTile({}), nullptr);
+    // The codestream keeps the tile itself, or the tile keeps its parameters and is built anew.
+    for (const bool keepTiles : {true, false}) {
+        const auto input = Codestream::CreateForInput(stream, {.KeepTiles = keepTiles});
+        input->ApplyInputRestrictions({.LayerLimit = 1});
+        Tile& tile = *input->OpenTile({});
+        tile.Keep = !keepTiles;
+        Read(*input);
+        if (keepTiles) tile.Restart();
+        input->ApplyInputRestrictions();
+        EXPECT_EQ(LargestDifference(Paint(layout), Read(*input)), 0);
+        EXPECT_EQ(input->OpenTile({}), nullptr);
+    }
 }
 
 }  // namespace
