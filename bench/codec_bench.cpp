@@ -27,8 +27,9 @@ std::int64_t heapPeak = 0;
 Frame Noisy(Frame frame) {
     std::mt19937 random(1);
     std::normal_distribution<float> grain(0, 8);
-    for (std::uint8_t& sample : frame.Pixels)
+    for (std::uint8_t& sample : frame.Pixels) {
         sample = std::clamp<int>(sample + grain(random), 0, 255);
+    }
     return frame;
 }
 
@@ -86,8 +87,9 @@ void MeasureDecode(benchmark::State& state, const Frame* frame, int ratio) {
     params.ByteCount = Encode(*frame, ratio, codestream);
     Measure(state, *frame, [&] {
         if (j2k::DecodeImage(codestream.data(), bitmap.data(), &params, nullptr) !=
-            j2k::J2kStatus::Ok)
+            j2k::J2kStatus::Ok) {
             std::abort();
+        }
         return params.ByteCount;
     });
 }

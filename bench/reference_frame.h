@@ -50,8 +50,9 @@ inline Frame LoadReferenceFrame(const std::string& path = kFlowerPath) {
     }
     for (int y = kTop + frame.Height - 1; y >= kTop; --y) {
         for (int x = kLeft; x < kLeft + frame.Width; ++x) {
-            for (const int channel : {2, 1, 0})
+            for (const int channel : {2, 1, 0}) {
                 frame.Pixels.push_back(rgb[3 * (y * width + x) + channel]);
+            }
         }
     }
     return frame;

@@ -18,7 +18,7 @@
 #include <mutex>
 
 #include "examples/sample_clip.h"
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 #include "src/multimedia/dshowflt/qvmj2k/qvmj2k.h"
 
 // The platform has these in its library of identifiers, but in no header.

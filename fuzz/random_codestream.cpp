@@ -60,8 +60,9 @@ private:
         sink_.PutWord(components_);
         for (int c = 0; c < components_; ++c) {
             sink_.PutByte(Between(0, 1) << 7 | Between(0, 15));
-            for (int axis = 0; axis < 2; ++axis)
+            for (int axis = 0; axis < 2; ++axis) {
                 sink_.PutByte(!subsampled_ ? 1 : OneIn(8) ? Between(1, 255) : Between(1, 4));
+            }
         }
         return across.CountTiles() * down.CountTiles();
     }
@@ -82,11 +83,13 @@ private:
             sink_.PutByte(components_ >= kColourComponents && !subsampled_ && OneIn(2));
         }
         const int blockWidth = Small(0, 8);
-        for (const int byte : {levels, blockWidth, Small(0, 8 - blockWidth), Between(0, 0x3F)})
+        for (const int byte : {levels, blockWidth, Small(0, 8 - blockWidth), Between(0, 0x3F)}) {
             sink_.PutByte(byte);
+        }
         sink_.PutByte(reversible);
-        for (int r = 0; precincts && r <= levels; ++r)
+        for (int r = 0; precincts && r <= levels; ++r) {
             sink_.PutByte(Small(r > 0, 15) << 4 | Small(r > 0, 15));
+        }
         WriteQuantisation(component, 3 * levels + 1, reversible);
     }
 

@@ -30,8 +30,9 @@ std::unique_ptr<Codestream> Codestream::CreateForOutput(const SizParams& siz,
     codestream->sink_ = ByteSink(output);
     codestream->params_.CopyTree(siz);
     codestream->Create();
-    for (int tile = 0; tile < codestream->GetTileCount(); ++tile)
+    for (int tile = 0; tile < codestream->GetTileCount(); ++tile) {
         codestream->CreateTileParameters(tile);
+    }
 
     const int count = codestream->GetNumComponents();
     codestream->levelLists_ = std::vector<LevelPrecinctList>((kMaxLevels + 1) * count);
@@ -100,8 +101,9 @@ void Codestream::ReadMainHeader(ByteSpan data, ByteSource& source) {
             if (options_.IndexTileParts) index.AddSegment(segment);
             break;
         case kCOM:
-            if (auto comment = CommentSegment::Read(segment.GetData()))
+            if (auto comment = CommentSegment::Read(segment.GetData())) {
                 AddComment() = std::move(*comment);
+            }
             break;
         default: params_.ReadMarkerSegment(segment, kMainHeader, 0);
         }
@@ -114,8 +116,9 @@ void Codestream::ReadMainHeader(ByteSpan data, ByteSource& source) {
         // The frame was cut before its first tile. Defaults stand in for what is missing.
         Require(source.IsExhausted(), J2kStatus::CorruptStream);
         params_.FindClass<CodParams>()->Finalize();
-        for (int c = 0; c < std::ssize(components_); ++c)
+        for (int c = 0; c < std::ssize(components_); ++c) {
             params_.Find<QcdParams>(kMainHeader, c)->Finalize();
+        }
     }
     // PPM headers are dealt out in stream order, which rules out going straight to a tile.
     if (!ppm.IsPresent()) index.Parse(firstTilePart);
@@ -141,8 +144,9 @@ Tile* Codestream::OpenTile(Point index) {
 Tile* Codestream::CreateTile(Point index) {
     const Rect rect = tileGrid_.CellRect(index, image_);
     if (!options_.KeepTiles && !options_.Persistent &&
-        !RectanglesOverlap(rect, *restrictions_.Region))
+        !RectanglesOverlap(rect, *restrictions_.Region)) {
         return nullptr;
+    }
     const int number = tileRange_.IndexOf(index);
     tiles_[number].Live = std::make_unique<Tile>(*this, number, rect);
     return tiles_[number].Live.get();

@@ -17,6 +17,8 @@
 #include "j2k/codestream/markers/comment_segment.h"
 #include "j2k/codestream/packets/block_reader.h"
 #include "j2k/codestream/packets/precinct_server.h"
+#include "j2k/codestream/params/crg_params.h"
+#include "j2k/codestream/params/layout_params.h"
 #include "j2k/codestream/params/siz_params.h"
 #include "j2k/codestream/rate/level_precinct_list.h"
 #include "j2k/codestream/rate/slope_histogram.h"

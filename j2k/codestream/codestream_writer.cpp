@@ -33,8 +33,9 @@ void Codestream::Flush(std::span<std::int64_t> layerBytes, std::span<std::uint16
     for (std::size_t layer = 0; layer < layers_.size(); ++layer) {
         total += layers_[layer].Bytes;
         if (!layerBytes.empty()) layerBytes[layer] = total;
-        if (!thresholds.empty())
+        if (!thresholds.empty()) {
             thresholds[layer] = static_cast<std::uint16_t>(layers_[layer].Threshold);
+        }
     }
 }
 
@@ -51,8 +52,9 @@ void Codestream::SetUpLayers(std::span<const std::int64_t> targets,
     for (std::size_t index = 0; index < layers_.size(); ++index) {
         Layer& layer = layers_[index];
         if (first && !targets.empty()) layer.RequestedTarget = targets[index];
-        if (fixedThresholds_ && !thresholds.empty() && thresholds[index] != 0)
+        if (fixedThresholds_ && !thresholds.empty() && thresholds[index] != 0) {
             layer.Threshold = thresholds[index];
+        }
         layer.Target = layer.RequestedTarget;
     }
 }

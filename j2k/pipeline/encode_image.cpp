@@ -87,8 +87,9 @@ std::size_t MaxEncodedSize(const J2kFrameParams& params) {
                        (size.Area() * bitsPerSample / 8 + blocks * kBytesPerBlock);
         };
         bytes = bound(image.GetPrecision() + kExtraLosslessBits);
-        if (!IsSwitchedOn(params.Lossless))
+        if (!IsSwitchedOn(params.Lossless)) {
             bytes = std::clamp<std::int64_t>(params.ByteCount, bytes, bound(kLossyBits));
+        }
     });
     return status == J2kStatus::Ok && bytes <= INT32_MAX ? static_cast<std::size_t>(bytes) : 0;
 }

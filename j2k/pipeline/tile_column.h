@@ -81,8 +81,9 @@ protected:
         if (MaxLinesLeft() == 0) return false;
         const int step = std::ranges::min_element(components_, {}, &Component::Period)->Period;
         while (std::ranges::none_of(components_, &Component::IsDue)) {
-            for (Component& component : components_)
+            for (Component& component : components_) {
                 component.Counter -= component.RowsLeft > 0 ? step : 0;
+            }
         }
         return true;
     }
@@ -96,8 +97,9 @@ private:
         tile_ = codestream_.OpenTile(index_);
         Require(tile_ != nullptr, J2kStatus::CorruptStream);
         bool narrow = depth_ == RowDepth::Bits16;
-        for (int c = 0; c < std::ssize(components_); ++c)
+        for (int c = 0; c < std::ssize(components_); ++c) {
             narrow &= tile_->GetComponent(c).GetBitDepth(true) <= 16;
+        }
         for (int c = 0; c < std::ssize(components_); ++c) StartComponent(c, narrow);
     }
 
@@ -117,8 +119,9 @@ private:
         component.Plan.Reset();
         component.Line.PreCreate(component.Plan, dims.Width, kind);
         // A few bytes can claim thousands of tiles, so those that are missing must cost little.
-        if (!tile_->IsMissing())
+        if (!tile_->IsMissing()) {
             component.Tree = Level::Create(source.GetTopResolution(), component.Plan, kind, 1);
+        }
         component.Plan.Finalize();
         component.Line.Create(component.Plan);
         if (component.Tree) component.Tree->PlaceRows(component.Plan);
@@ -136,8 +139,9 @@ void RunColumns(Codestream& codestream, Image& image, RowDepth depth, CodeRow co
     const Rect tiles = codestream.GetValidTiles();
     if (tiles.IsEmpty()) return;
     std::deque<Column> columns;
-    for (int index = 0; index < tiles.Width; ++index)
+    for (int index = 0; index < tiles.Width; ++index) {
         columns.emplace_back(image, codestream, index, depth);
+    }
 
     const auto forAll = [&](auto action) {
         bool any = false;

@@ -31,11 +31,13 @@ TEST(EncodeImage, ConcurrentCallsGiveTheSameBytes) {
     const auto budget = [](std::size_t i) { return i % 2 ? 3000 : 0; };
     {
         std::vector<std::jthread> threads;
-        for (std::size_t i = 0; i < results.size(); ++i)
+        for (std::size_t i = 0; i < results.size(); ++i) {
             threads.emplace_back([&, i] { results[i] = Encoded(bitmap, budget(i)); });
+        }
     }
-    for (std::size_t i = 0; i < results.size(); ++i)
+    for (std::size_t i = 0; i < results.size(); ++i) {
         EXPECT_EQ(results[i], Encoded(bitmap, budget(i)));
+    }
 }
 
 }  // namespace

@@ -48,10 +48,11 @@ TEST(DecodeImage, NegativeHeightTurnsOnlyColourAndEightBitRowsOver) {
         const ReferenceCase& reference = Reference(name);
         Bitmap expected = reference.Expected;
         expected.Params.Height *= -1;
-        if (turned)
+        if (turned) {
             expected.Fill([&](int row, int i) {
                 return reference.Expected.Get(expected.Rows() - 1 - row, i);
             });
+        }
         EXPECT_EQ(LargestDifference(Decoded(reference.Codestream, expected), expected), 0);
     }
 }

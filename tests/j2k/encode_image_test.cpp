@@ -28,8 +28,9 @@ void ExpectWellFormed(const Bytes& stream) {
         ASSERT_EQ(Word(stream, at + 10), 1) << "the first of one tile-part";
         ASSERT_EQ(Word(stream, at + 12), kSOD);
         const std::size_t end = at + (Word(stream, at + 6) << 16 | Word(stream, at + 8));
-        for (at += 14; at < end; ++at)
+        for (at += 14; at < end; ++at) {
             ASSERT_LT(Word(stream, at), kSOT) << "a marker code at " << at;
+        }
     }
     ASSERT_EQ(Word(stream, at), kEOC);
     ASSERT_EQ(at + 2, stream.size());

@@ -41,8 +41,9 @@ bool ReadSegmentLengths(HeaderBitReader& bits, CodeBlockNode& node, int layer,
         const int width = LengthFieldBits(header.Lblock, passes);
         const std::uint32_t length = bits.ReadBits(width);
         total += length;
-        if (width > kMaxLengthBits || length > kMaxSegmentBytes || total > kMaxPacketBytes)
+        if (width > kMaxLengthBits || length > kMaxSegmentBytes || total > kMaxPacketBytes) {
             return false;
+        }
         header.PassesSent += passes;
         contributions.push_back(
             {&node,

@@ -80,8 +80,9 @@ bool PacketSequencer::LoadProgression() {
     for (Run& run : state_.Runs) {
         if (run.LayersDone >= current.LayerEnd) continue;
         if (run.Level < current.FirstResolution || run.Level >= current.ResolutionEnd) continue;
-        if (run.Component < current.FirstComponent || run.Component >= current.ComponentEnd)
+        if (run.Component < current.FirstComponent || run.Component >= current.ComponentEnd) {
             continue;
+        }
         const PacketId first{run.Owner, run.Owner->GetPrecinctRange().Origin(), run.LayersDone};
         state_.Cursors.push_back({KeyOf(first), first, run.LayersDone});
         run.LayersDone = current.LayerEnd;

@@ -65,8 +65,9 @@ void Precinct::MarkComplete() {
 void Precinct::Release() {
     openBlocks_ = 0;
     // While packets are to come, their headers cannot be parsed without what the earlier ones said.
-    if (complete_ && (slot_->GetAddress() || !GetCodestream().GetOptions().Persistent))
+    if (complete_ && (slot_->GetAddress() || !GetCodestream().GetOptions().Persistent)) {
         slot_->Park();
+    }
 }
 
 void Precinct::ResetBlocks() {

@@ -65,8 +65,9 @@ int EncodeTag(CodeBlockNode& node, TagMember member, int threshold, HeaderBitWri
         const int bound = EncodeTag(*node.Parent, member, threshold, bits);
         tag.State = std::max(tag.State, static_cast<std::uint16_t>(bound));
     }
-    for (; !tag.IsKnown() && tag.State < threshold; ++tag.State)
+    for (; !tag.IsKnown() && tag.State < threshold; ++tag.State) {
         bits.PutBit(tag.State == tag.Value);
+    }
     return std::min(tag.State, tag.Value);
 }
 

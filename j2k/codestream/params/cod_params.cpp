@@ -133,8 +133,9 @@ void CodParams::CopyFrom(const ParamObject& source, const CopyOptions& options) 
 
 bool CodParams::ReadSegment(ByteSource& body) {
     const bool forAll = GetComponent() == kAllComponents;
-    if (std::ssize(body.Rest()) < (forAll ? kCodFixedBytes : 1) + kComponentStyleBytes)
+    if (std::ssize(body.Rest()) < (forAll ? kCodFixedBytes : 1) + kComponentStyleBytes) {
         return false;
+    }
 
     const int style =
         ReadAtMost(body, forAll ? kPrecinctsGiven | kUseSop | kUseEph : kPrecinctsGiven);

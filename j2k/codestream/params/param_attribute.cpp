@@ -28,8 +28,9 @@ int ParamAttribute::CountRecordsWithValue() const {
 
 ParamValue ParamAttribute::Get(int record, int field, bool extend) const {
     std::span<const ParamValue> fields = GetRecord(record);
-    if (fields.empty() && record > 0 && extend && (name_->Flags & kRepeatLast))
+    if (fields.empty() && record > 0 && extend && (name_->Flags & kRepeatLast)) {
         fields = GetRecord(GetRecordCount() - 1);
+    }
     return field < std::ssize(fields) ? fields[field] : std::nullopt;
 }
 

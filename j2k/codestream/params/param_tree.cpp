@@ -82,8 +82,9 @@ bool ParamObject::ReadMarkerSegment(const MarkerSegment& segment, int tile, int 
 
     ByteSource body(segment.GetData());
     ParamKey key{kind->Class, tile};
-    if (kind->ForOneComponent)
+    if (kind->ForOneComponent) {
         key.Component = static_cast<int>(body.ReadField(ComponentIndexBytes()));
+    }
     ParamObject* object = Find(key);
     // A tile's next POC segment goes to the spare instance at the end.
     if (object && key.Class == ParamClass::POC) {

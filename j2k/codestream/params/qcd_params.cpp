@@ -135,8 +135,9 @@ bool QcdParams::ReadSegment(ByteSource& body) {
 
 bool QcdParams::Repeats(const QcdParams& reference) const {
     const bool reversible = Cod().IsOn(Srev);
-    if (BandCount() != reference.BandCount() || reversible != reference.Cod().IsOn(Srev))
+    if (BandCount() != reference.BandCount() || reversible != reference.Cod().IsOn(Srev)) {
         return false;
+    }
     if (!HasSameRecord(reference, Sqcd_G) || ValueCount() != reference.ValueCount()) return false;
     for (int band = 0; band < ValueCount(); ++band) {
         if (!HasSameRecord(reference, reversible ? Sqcd_R : Sqcd_S, band)) return false;

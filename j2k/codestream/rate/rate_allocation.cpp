@@ -164,8 +164,9 @@ std::int64_t Codestream::GetSpareBytes(int layer, std::int64_t room, std::int64_
                                        float slack) const {
     const std::int64_t target = layers_[layer].Target - kMarkerBytes;
     std::int64_t overhead = layerOverhead_ + (layer == 0 ? headerBytes_ : 0);
-    if (written > 0 && written < target)
+    if (written > 0 && written < target) {
         overhead -= Scaled(overhead, static_cast<double>(written) / target);
+    }
     return Scaled(std::max<std::int64_t>(room - overhead, 0), std::clamp(slack, 0.0f, 0.5f));
 }
 
@@ -205,8 +206,9 @@ void Codestream::AllocateLayers(bool complete, float slack) {
 
 void Codestream::AttachSlopeHistogram(std::int64_t targetBytes) {
     std::int64_t samples = 0;
-    for (const ImageComponent& component : components_)
+    for (const ImageComponent& component : components_) {
         samples += image_.Reduce(component.Subsampling).Area();
+    }
     histogram_ = std::make_unique<SlopeHistogram>(samples, targetBytes);
 }
 

@@ -47,8 +47,9 @@ void Resolution::ComputePrecinctNodeCount() {
 int Resolution::CountPrecinctNodes(Point index) {
     const Rect area = GetPrecinctArea(index);
     std::int64_t nodes = 0;
-    for (const Subband& band : GetSubbands())
+    for (const Subband& band : GetSubbands()) {
         nodes += CountTagTreeNodes(band.GetBlocksIn(area).GetSize());
+    }
     return static_cast<int>(nodes);
 }
 
@@ -116,8 +117,9 @@ void Resolution::ReleasePrecinctSlots() {
 void Resolution::SetRegion(const Rect& area, FilterExtents extents) {
     region_ = rect_.Intersect(area);
     Rect support;
-    for (Subband& band : GetSubbands())
+    for (Subband& band : GetSubbands()) {
         support = Enclose(support, band.SetRegion(region_, extents));
+    }
     validPrecincts_ = precinctRange_.Intersect(CellRange(precinctGrid_, support));
 }
 

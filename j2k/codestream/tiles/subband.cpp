@@ -125,8 +125,9 @@ void Subband::CloseBlock(CodeBlockBuffer& block) {
     Precinct& precinct = *block.Owner;
     precinct.CountClosedBlock();
     if (codestream.IsDecoding()) {
-        if (!codestream.GetOptions().Persistent)
+        if (!codestream.GetOptions().Persistent) {
             block.Node->ReleaseBuffers(codestream.GetCodeBuffers());
+        }
         if (!precinct.HasOpenBlocks()) precinct.Release();
     } else {
         StoreCodeBlock(*block.Node, block, codestream.GetCodeBuffers());

@@ -11,8 +11,9 @@ Tile::Tile(Codestream& codestream, int index, const Rect& rect)
 
 void Tile::Open() {
     if (codestream_.IsDecoding()) {
-        if (codestream_.GetOptions().IndexPacketLengths)
+        if (codestream_.GetOptions().IndexPacketLengths) {
             packetLengths_ = std::make_unique<PacketLengthIndex>();
+        }
         finished_ = !ReadTilePartHeader();
     }
     if (components_.empty() || codestream_.GetParams().IsTreeChanged()) InitFromParameters();

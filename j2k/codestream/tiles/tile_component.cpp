@@ -119,8 +119,9 @@ void TileComponent::CheckProfile() {
         (blockStyle_ & (kBypass | kResetContexts | kVerticallyCausal))) {
         codestream.RuleOutProfile(kProfile0);
     }
-    if (std::max(height, width) > 64 || tile_->GetAnchor() != Point{})
+    if (std::max(height, width) > 64 || tile_->GetAnchor() != Point{}) {
         codestream.RuleOutProfile(kProfile1);
+    }
 
     const Size factors = GetInfo().Subsampling;
     for (const Resolution& resolution : resolutions_) {

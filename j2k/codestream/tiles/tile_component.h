@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "j2k/codestream/params/qcd_params.h"
-#include "j2k/codestream/params/small_params.h"
+#include "j2k/codestream/params/rgn_params.h"
 #include "j2k/codestream/tiles/resolution.h"
 #include "j2k/codestream/wavelet_kernel.h"
 

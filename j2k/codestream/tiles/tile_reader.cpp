@@ -59,8 +59,9 @@ void Tile::ReadPacketsOf(const Precinct& precinct) {
 bool Tile::ReadNextPacket() {
     // Packed headers may describe packets whose bodies are in a later tile-part.
     if (input_.HasPacked && input_.Body.AtEnd() && !input_.Body.IsExhausted() &&
-        ReadTilePartHeader())
+        ReadTilePartHeader()) {
         return true;
+    }
     if (input_.Headers().AtEnd() || input_.Body.IsExhausted()) return false;
     const std::optional<PacketId> packet = sequencer_.NextPacket();
     if (!packet) return false;

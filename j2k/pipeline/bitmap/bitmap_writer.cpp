@@ -71,8 +71,9 @@ void BitmapWriter::WriteLine(int line, std::span<const ComponentLine> components
 void BitmapWriter::WriteBytes(std::uint8_t* row, std::span<const ComponentLine> components) {
     const int count = static_cast<int>(components.size());
     if (count == 1) return RowToBytes(components[0], row);
-    for (int c = 0; c < count; ++c)
+    for (int c = 0; c < count; ++c) {
         RowToBytes(components[c], Plane(count >= 3 && c < 3 ? 2 - c : c));
+    }
     const int width = layout_.GetPicture().Width;
     switch (count) {
     case 2: return Fastest<WeavePlanes<2>>(Plane(0), planeStep_, row, width);
@@ -97,8 +98,9 @@ void BitmapWriter::WriteDeepGray(std::uint8_t* row, const ComponentLine& gray) {
     // Signed samples stay in two's complement.
     for (int i = 0; gray.Signed && i < width; ++i) words[i] ^= 0x8000;
 
-    if (layout_.GetFormat() == PixelFormat::Packed12)
+    if (layout_.GetFormat() == PixelFormat::Packed12) {
         return Fastest<WordsToPacked12>(words, row, width);
+    }
     std::memcpy(row, words, layout_.GetRowBytes());
 }
 
@@ -120,8 +122,9 @@ int BitmapWriter::WriteUyvy(std::span<std::uint8_t> row,
 }
 
 void BitmapWriter::Blank(std::span<std::uint8_t> row, int from) const {
-    if (layout_.GetFormat() != PixelFormat::Uyvy)
+    if (layout_.GetFormat() != PixelFormat::Uyvy) {
         return std::fill(row.begin() + from, row.end(), 0);
+    }
     for (std::size_t i = from; i < row.size(); ++i) row[i] = i & 1 ? kVideoBlack : kNoChroma;
 }
 

@@ -72,8 +72,9 @@ void InputImage::Unpack(const std::uint8_t* row) {
         return Fastest<SplitBgr>(row, red + 2 * width, red + width, red, width);
     }
     words_.Reserve(width);
-    if (layout_.GetFormat() == PixelFormat::Packed12)
+    if (layout_.GetFormat() == PixelFormat::Packed12) {
         return Fastest<Packed12ToWords>(row, words_.Data(), width);
+    }
     std::memcpy(words_.Data(), row, layout_.GetRowBytes());
 }
 

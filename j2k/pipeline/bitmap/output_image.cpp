@@ -32,14 +32,16 @@ OutputImage::OutputImage(std::uint8_t* bitmap, const J2kFrameParams& params,
     : writer_(bitmap, ChooseLayout(params, components)),
       height_(components[0].Dims.IsEmpty() ? 0 : components[0].Dims.Height) {
     components_.reserve(components.size());
-    for (const ComponentInfo& component : components)
+    for (const ComponentInfo& component : components) {
         components_.emplace_back(component, components[0]);
+    }
 
     if (colour.HasEnumColourSpace && components.size() == converted_.size() &&
         params.OutputFourCC != kFourCCUyvy) {
         ColourConverter converter(colour);
-        if (converter.UsesIct() || (converter.GetChannels() == 3 && converter.IsEffective()))
+        if (converter.UsesIct() || (converter.GetChannels() == 3 && converter.IsEffective())) {
             converter_ = std::move(converter);
+        }
     }
 }
 

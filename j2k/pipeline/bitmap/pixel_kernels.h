@@ -138,8 +138,9 @@ inline void WeaveUyvy(const std::uint8_t* y, const std::uint8_t* u, const std::u
 template <class In, class Sample>
 void LevelShift(const In* from, Sample* __restrict to, int count, int precision, Sample unit) {
     const int centre = 1 << (precision - 1);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         to[i] = static_cast<Sample>(static_cast<Sample>(from[i] - centre) * unit);
+    }
 }
 
 }  // namespace j2k

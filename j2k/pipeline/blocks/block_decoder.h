@@ -3,7 +3,7 @@
 
 #include "j2k/codestream/packets/code_block_buffer.h"
 #include "j2k/pipeline/blocks/contexts.h"
-#include "j2k/pipeline/blocks/mq_decoder.h"
+#include "j2k/pipeline/blocks/mq/mq_decoder.h"
 
 namespace j2k {
 

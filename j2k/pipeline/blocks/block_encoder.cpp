@@ -75,8 +75,9 @@ private:
 
     static std::int32_t RunPass(PassType type, bool raw, const EncodingPass& job) {
         if (type == PassType::Cleanup) return EncodeCleanupPass(job);
-        if (type == PassType::Significance)
+        if (type == PassType::Significance) {
             return raw ? EncodeSignificancePassRaw(job) : EncodeSignificancePass(job);
+        }
         return raw ? EncodeRefinementPassRaw(job) : EncodeRefinementPass(job);
     }
 
@@ -103,8 +104,9 @@ private:
 
     bool HasFallenBelow(float slopeLimit, int newest) {
         UpdateLengths(newest);
-        for (int i = 0; i < kPoorPassesToStop; ++i)
+        for (int i = 0; i < kPoorPassesToStop; ++i) {
             if (!EndsBelow(slopeLimit, newest - i)) return false;
+        }
         return true;
     }
 
@@ -153,8 +155,9 @@ void EncodeCodeBlock(BlockEncoderState& state, CodeBlockBuffer& block, bool reve
         std::fill_n(slopes, passes, 0);
     }
     // The lossless end of a block is always a truncation point.
-    if (reversible && passes > 0 && passes == wanted && slopes[passes - 1] == 0)
+    if (reversible && passes > 0 && passes == wanted && slopes[passes - 1] == 0) {
         slopes[passes - 1] = 1;
+    }
 }
 
 }  // namespace j2k

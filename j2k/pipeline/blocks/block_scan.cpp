@@ -38,8 +38,9 @@ BlockScan::BlockScan(CodeBlockBuffer& block)
     std::fill_n(block.Groups(), groupCount, SampleGroup{});
     groups_ = block.Groups() + groupStride_ + 1;
 
-    for (unsigned position = 0; position < sampleOffsets_.size(); ++position)
+    for (unsigned position = 0; position < sampleOffsets_.size(); ++position) {
         sampleOffsets_[position] = RowOf(position) * width_ + ColumnOf(position);
+    }
     MarkBlockEdges(block.GetSize().Height);
 }
 
@@ -48,10 +49,12 @@ void BlockScan::MarkBlockEdges(int height) {
         const int rows = std::min(height - stripe * kStripeRows, kStripeRows);
         const ScanMask inside = kTopRow * (kFirstColumn >> (kStripeRows - rows));
         SampleGroup* group = groups_ + stripe * groupStride_;
-        for (int columns = width_; columns > 0; columns -= kGroupColumns)
+        for (int columns = width_; columns > 0; columns -= kGroupColumns) {
             group++->Inside = inside >> (kStripeRows * std::max(kGroupColumns - columns, 0));
-        if (rows < kStripeRows)
+        }
+        if (rows < kStripeRows) {
             std::fill_n(zeroWords_ + stripe * wordStride_, width_, kShortColumn);
+        }
     }
 }
 

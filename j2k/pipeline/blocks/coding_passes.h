@@ -51,8 +51,9 @@ void SignificancePass(Coder& coder, const BlockScan& scan) {
         do {
             const unsigned position = FirstPosition(pending);
             pending &= pending - 1;
-            if (!coder.CodeSignificance(position, scan.ZeroCodingContext(group, position)))
+            if (!coder.CodeSignificance(position, scan.ZeroCodingContext(group, position))) {
                 continue;
+            }
             MakeSignificant(coder, scan, group, position);
             found |= ScanMask{1} << position;
             pending |= kLaterNeighbours[position] & insignificant;
@@ -103,8 +104,9 @@ void CleanupPass(Coder& coder, const BlockScan& scan) {
                 if (empty) continue;
             } else {
                 pending &= pending - 1;
-                if (!coder.CodeSignificance(position, scan.ZeroCodingContext(group, position)))
+                if (!coder.CodeSignificance(position, scan.ZeroCodingContext(group, position))) {
                     continue;
+                }
             }
             MakeSignificant(coder, scan, group, position);
             found |= ScanMask{1} << position;

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "j2k/codestream/geometry.h"
-#include "j2k/pipeline/blocks/mq_context.h"
+#include "j2k/pipeline/blocks/mq/mq_context.h"
 
 namespace j2k {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "j2k/pipeline/blocks/block_scan.h"
-#include "j2k/pipeline/blocks/mq_encoder.h"
+#include "j2k/pipeline/blocks/mq/mq_encoder.h"
 
 namespace j2k {
 

@@ -23,8 +23,9 @@ int Round(double value) {
 
 ColourConverter::FixedMatrix ToFixed(const Matrix3& matrix) {
     ColourConverter::FixedMatrix fixed;
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 9; ++i) {
         fixed[i / 3][i % 3] = Round(matrix[i / 3][i % 3] * (1 << kMatrixBits));
+    }
     return fixed;
 }
 
@@ -45,8 +46,9 @@ double EncodeSrgb(double linear) {
 template <class Curve>
 std::vector<std::int16_t> Tabulate(Curve curve) {
     std::vector<std::int16_t> table(kOne);
-    for (int i = 0; i < kOne; ++i)
+    for (int i = 0; i < kOne; ++i) {
         table[i] = Saturate16(Round(curve(i / (kOne - 1.0)) * (kOne - 1)));
+    }
     return table;
 }
 

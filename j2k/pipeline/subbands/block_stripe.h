@@ -45,8 +45,9 @@ public:
     template <class Visit>
     void ForEach(Visit visit) const {
         for (int y = 0; y < size_.Height; ++y) {
-            for (int x = 0; x < size_.Width; ++x)
+            for (int x = 0; x < size_.Width; ++x) {
                 visit(y * size_.Width + x, rows_.Row(y)[x * columnStep_]);
+            }
         }
     }
 

@@ -9,8 +9,9 @@ using enum Orientation;
 std::unique_ptr<LineSink> AnalysisLevel::Create(Resolution* resolution, LineMemoryPlan& plan,
                                                 SampleKind kind, float scale) {
     if (!resolution || resolution->GetDims().IsEmpty()) return nullptr;
-    if (resolution->GetLevel() > 0)
+    if (resolution->GetLevel() > 0) {
         return std::make_unique<AnalysisLevel>(*resolution, plan, kind, scale);
+    }
     return std::make_unique<SubbandBlockEncoder>(resolution->GetSubband(LL), plan, kind, scale);
 }
 
@@ -40,8 +41,9 @@ void AnalysisLevel::Split(const SampleLine& line, const RowPair& pair) const {
                                  pair.Halves[1 - parity].As<T>(), line.GetWidth());
     });
     if (const int shift = window_.GetScales().ExtraShift) {
-        for (const SampleLine& half : pair.Halves)
+        for (const SampleLine& half : pair.Halves) {
             Fastest<Shift16>(half.GetBuf16(), half.GetWidth(), -shift);
+        }
     }
 }
 

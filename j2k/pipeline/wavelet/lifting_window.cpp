@@ -31,15 +31,17 @@ float GrowthBound(Direction direction, const WaveletKernel& kernel, int level, S
         float source = input;
         for (std::size_t step = 0; step < kernel.GetSteps().size(); ++step) {
             const bool small = MakeLiftingStep(kernel.GetSteps()[step]).Small;
-            if (direction == Direction::Synthesis)
+            if (direction == Direction::Synthesis) {
                 bound = std::max(bound, small ? source : 2 * source);
+            }
             source = gains.Steps[step] * input;
             bound = std::max(bound, source);
         }
     };
     if (size.Height > 1) walk(kernel.GetBiboGains(level - 1).Low);
-    if (size.Width > 1)
+    if (size.Width > 1) {
         walk(std::max(gains.Low / kernel.GetLowGain(), gains.High / kernel.GetHighGain()));
+    }
     return bound;
 }
 
@@ -84,8 +86,9 @@ LiftingWindow::LiftingWindow(Direction direction, Resolution& resolution, LineMe
         const float coefficient = kernel.GetSteps()[i];
         Step& step = steps_[undo ? stepCount_ - 1 - i : i];
         step = {(i + 1) & 1, undo ? -coefficient : coefficient, {}, {}};
-        if (IsInteger(kind))
+        if (IsInteger(kind)) {
             step.Integer = {coefficient < 0 ? -1 : 1, *kernel.GetDownshift(i), undo};
+        }
         if (kind == SampleKind::Fixed16) step.Fixed = MakeLiftingStep(step.Coefficient);
     }
     nextCycle_ = steps_[0].Parity + 1;
@@ -137,8 +140,9 @@ void LiftingWindow::RunCycle() {
 void LiftingWindow::LiftVertical(const Step& step, int row) {
     const RowPair& above = At(row > firstRow_ ? row - 1 : row + 1);
     const RowPair& below = At(row + 1 < endRow_ ? row + 1 : row - 1);
-    for (const int half : {0, 1})
+    for (const int half : {0, 1}) {
         Lift(step, At(row).Halves[half], above.Halves[half], below.Halves[half]);
+    }
 }
 
 void LiftingWindow::LiftHorizontal(const RowPair& pair) const {

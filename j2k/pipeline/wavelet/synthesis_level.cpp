@@ -9,8 +9,9 @@ using enum Orientation;
 std::unique_ptr<LineSource> SynthesisLevel::Create(Resolution* resolution, LineMemoryPlan& plan,
                                                    SampleKind kind, float scale) {
     if (!resolution || resolution->GetDims().IsEmpty()) return nullptr;
-    if (resolution->GetLevel() > 0)
+    if (resolution->GetLevel() > 0) {
         return std::make_unique<SynthesisLevel>(*resolution, plan, kind, scale);
+    }
     return std::make_unique<SubbandReader>(resolution->GetSubband(LL), plan, kind, scale);
 }
 
@@ -57,8 +58,9 @@ void SynthesisLevel::GetLine(const SampleLine& line) {
         const T* second = pair.Halves[1 - parity].As<T>() + (margin_.X + 1) / 2;
         Fastest<Interleave<T>>(first, second, samples, line.GetWidth());
     });
-    if (const int shift = window_.GetScales().ExtraShift)
+    if (const int shift = window_.GetScales().ExtraShift) {
         Fastest<Shift16>(line.GetBuf16(), line.GetWidth(), shift);
+    }
 }
 
 }  // namespace j2k

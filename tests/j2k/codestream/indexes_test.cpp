@@ -85,9 +85,10 @@ TEST(PacketLengthIndex, GivesEachPrecinctItsAddressOrTurnsItselfOff) {
     ExpectAddressesFromPlt(write(kRPCL, true), 3);
 
     const CodestreamOptions indexed{.IndexPacketLengths = true};
-    for (const Bytes& stream : {write(kRLCP, true), write(kRPCL, false)})
+    for (const Bytes& stream : {write(kRLCP, true), write(kRPCL, false)}) {
         EXPECT_EQ(LargestDifference(Paint({}), Read(*Codestream::CreateForInput(stream, indexed))),
                   0);
+    }
 
     StreamParts tooLate(write(kRPCL, true));
     tooLate.TileParts[1].Header.clear();

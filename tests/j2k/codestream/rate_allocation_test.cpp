@@ -51,8 +51,9 @@ TEST(RateAllocation, LayersWithoutATargetAreSpacedGeometrically) {
                                           {{1800, 0, 0, 49000}, {1900, 5500, 16400, 49000}}}) {
         Writer writer = LossyWriter(given);
         writer.Write(image);
-        for (std::size_t layer = 0; layer < given.size(); ++layer)
+        for (std::size_t layer = 0; layer < given.size(); ++layer) {
             EXPECT_NEAR(writer.Targets[layer], expected[layer], expected[layer] * 0.04) << layer;
+        }
     }
     EXPECT_EQ(LargestDifference(Read(LossyWriter({0, 0}).Write(image)),
                                 Read(LossyWriter({0}).Write(image))),

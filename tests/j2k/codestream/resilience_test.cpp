@@ -34,8 +34,9 @@ TEST(Resilience, ADamagedPacketCostsItsPrecinctFromThatLayerOnAndNothingElse) {
     constexpr int kDamaged = kPacketsPerLayer + 7;
     const StreamParts parts = MarkedStream({}, 3, 0);
     const Channels expected = Read(Changed(parts, [](auto& packets) {
-        for (const int lost : {kDamaged, kDamaged + kPacketsPerLayer})
+        for (const int lost : {kDamaged, kDamaged + kPacketsPerLayer}) {
             packets[lost] = {{}, {0, 0xFF, 0x92}, {}};
+        }
     }));
     ASSERT_GT(LargestDifference(expected, Paint({})), 0);
 

@@ -12,8 +12,9 @@ using enum WaveletKernel::Filter;
 
 void ExpectNear(std::span<const float> values, const std::vector<float>& expected) {
     ASSERT_GE(values.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
+    for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(values[i], expected[i], 1e-4) << i;
+    }
 }
 
 TEST(WaveletKernel, ResponsesAndGainsFollowFromTheLiftingSteps) {

@@ -41,8 +41,9 @@ TEST(Writer, WritesEachOverrideOnceAndWhereItBelongs) {
                             {2, 0, 12},
                             {0, 0, 0, 1, 2, 0, 2},
                             {255, 255, 64, 0, 255, 255, 64, 0, 255, 255, 64, 0}};
-    for (std::size_t i = 1; i < parts.Header.size(); ++i)
+    for (std::size_t i = 1; i < parts.Header.size(); ++i) {
         EXPECT_EQ(parts.Header[i].Body, bodies[i - 1]) << i;
+    }
     EXPECT_EQ(CodesOf(parts.TileParts.at(0).Header), std::vector<int>{});
     // A tile's COD outranks the main header's COC, which must therefore be said again.
     EXPECT_EQ(CodesOf(parts.TileParts.at(1).Header), (std::vector<int>{kCOD, kCOC, kRGN}));

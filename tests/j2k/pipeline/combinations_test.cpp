@@ -49,8 +49,9 @@ TEST(Combinations, ComponentsOfAnySpacingAndPrecisionMeetInTheirPixels) {
             // Rows are joined from tiles of both wavelets, whichever comes first.
             Writer mixed(layout);
             mixed.Params<QcdParams>().SetFloat(Sqcd_SS, kFineStep);
-            for (int tile = 0; tile < mixed->GetTileCount(); tile += 3)
+            for (int tile = 0; tile < mixed->GetTileCount(); tile += 3) {
                 mixed.Cod(tile).SetBool(Srev, false);
+            }
             EXPECT_LE(LargestByteDifference(Decoded(mixed.Write(image), expected), expected), 1);
         }
     }
@@ -146,8 +147,9 @@ void ChooseComponentStyle(Dice& dice, CodParams& cod) {
     cod.SetInt(SPcod_DecompLevels, dice.Between(0, 6));
     cod.SetPair(SPcod_XYBlock, dice.PowersOfTwo(2, 6));
     cod.SetInt(SPcod_ACModes, dice.OneIn(2) ? 0 : dice.Between(0, kAllBlockStyles));
-    for (int record = 0, count = dice.Between(-2, 3); record < count; ++record)
+    for (int record = 0, count = dice.Between(-2, 3); record < count; ++record) {
         cod.SetPair(SPcod_Precincts, dice.PowersOfTwo(1, 5), record);
+    }
 }
 
 void ChooseTileStyle(Dice& dice, Writer& writer, int tile, bool anyOrder, bool anyWavelet) {
@@ -186,8 +188,9 @@ struct Trial {
         Output.UseLayers(dice.Between(1, 3));
         Output.Params<QcdParams>().SetFloat(Sqcd_SS, kFineStep);
         for (int tile = kMainHeader; tile < Output->GetTileCount(); ++tile) {
-            if (tile == kMainHeader || dice.OneIn(3))
+            if (tile == kMainHeader || dice.OneIn(3)) {
                 ChooseTileStyle(dice, Output, tile, AnyOrder, anyWavelet);
+            }
         }
     }
 
@@ -242,8 +245,9 @@ TEST(Combinations, AnySettingsOfTheWriterSurviveRateAllocation) {
         Trial trial(dice, true);
         Writer& writer = trial.Output;
         writer.Thresholds.clear();
-        for (int layer = dice.Between(1, 3); layer > 0; --layer)
+        for (int layer = dice.Between(1, 3); layer > 0; --layer) {
             writer.Targets.push_back(dice.OneIn(4) ? 0 : dice.Between(1, 4000));
+        }
         if (dice.OneIn(3)) writer->AttachSlopeHistogram(dice.Between(1, 2000));
         const bool incremental = dice.OneIn(2);
         const auto roundTrip = [&] {

@@ -108,8 +108,9 @@ TEST(Wavelet, CoefficientsAreThoseOfTheWholeArrayTransform) {
         Resolution* resolution = input->OpenTile({})->GetComponent(0).GetTopResolution();
         for (; resolution && resolution->GetLevel() > 0; resolution = resolution->GetLower()) {
             Array level = AnalyseColumns(AnalyseColumns(low, reversible), reversible);
-            for (const Orientation band : {Orientation::HL, Orientation::LH, Orientation::HH})
+            for (const Orientation band : {Orientation::HL, Orientation::LH, Orientation::HH}) {
                 ExpectBand(resolution->GetSubband(band), Deinterleaved(level, HighPassAxes(band)));
+            }
             low = Deinterleaved(level, {});
         }
         ASSERT_EQ(resolution == nullptr, low.Dims.IsEmpty());

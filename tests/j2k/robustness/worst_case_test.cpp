@@ -52,8 +52,9 @@ const WorstCase kWorstCases[] = {
     }},
     {"ProgressionsInEveryTilePart", [] {
         CraftedStream stream({});
-        for (int index = 0; index < 255; ++index)
+        for (int index = 0; index < 255; ++index) {
             stream.AddTilePart(0, index, IdlePoc(33), kEmptyPacket);
+        }
         return stream;
     }},
     {"EveryLayerOfOnePrecinct", [] {
@@ -75,8 +76,9 @@ const WorstCase kWorstCases[] = {
     }},
     {"PackedHeadersInEveryTilePart", [] {
         CraftedStream stream({.Layers = kMaxLayers});
-        for (int index = 0; index < 255; ++index)
+        for (int index = 0; index < 255; ++index) {
             stream.AddTilePart(0, index, Segment(kPPT, Repeated(kEmptyPacket, 236)), {});
+        }
         return stream;
     }},
     {"EveryPassOfSmallBlocksInNoBytes", [] {

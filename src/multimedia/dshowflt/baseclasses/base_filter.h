@@ -9,10 +9,10 @@
 #include <array>
 #include <atomic>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
-#include "src/multimedia/dshowflt/baseclasses/crit_sec.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/crit_sec.h"
+#include "src/multimedia/dshowflt/baseclasses/com/unknown.h"
 #include "src/multimedia/dshowflt/baseclasses/latched_errors.h"
-#include "src/multimedia/dshowflt/baseclasses/unknown.h"
 
 class CBasePin;
 struct AMOVIESETUP_FILTER;

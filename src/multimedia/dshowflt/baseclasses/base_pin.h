@@ -9,7 +9,7 @@
 #include <atomic>
 
 #include "src/multimedia/dshowflt/baseclasses/base_filter.h"
-#include "src/multimedia/dshowflt/baseclasses/media_type.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_type.h"
 
 class CBasePin : public CUnknown, public IPin, public IQualityControl {
 public:

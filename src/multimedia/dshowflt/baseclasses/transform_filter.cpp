@@ -1,6 +1,6 @@
 #include "src/multimedia/dshowflt/baseclasses/transform_filter.h"
 
-#include "src/multimedia/dshowflt/baseclasses/media_sample.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_sample.h"
 
 CBasePin* CTransformFilter::GetPin(int index) {
     if (index == 0) return &input_;

@@ -1,7 +1,7 @@
 // How a transform filter keeps its two media types in agreement, when stopped and in mid-stream.
-#include "src/multimedia/dshowflt/baseclasses/media_sample.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_sample.h"
+#include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 #include "src/multimedia/dshowflt/baseclasses/transform_filter.h"
-#include "src/multimedia/dshowflt/baseclasses/video_format.h"
 
 namespace {
 

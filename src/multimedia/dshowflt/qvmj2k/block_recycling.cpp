@@ -21,8 +21,9 @@ constexpr std::size_t kMostKept = 64 << 20;
 constexpr auto kSizes = [] {
     std::array<std::size_t, 8 * std::countr_zero(kLargestBlock / kSmallestBlock) + 1> sizes{
         kSmallestBlock};
-    for (std::size_t i = 1; i < sizes.size(); ++i)
+    for (std::size_t i = 1; i < sizes.size(); ++i) {
         sizes[i] = sizes[i - 1] + std::bit_floor(sizes[i - 1]) / 8;
+    }
     return sizes;
 }();
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "src/multimedia/dshowflt/baseclasses/video_format.h"
+#include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 #include "src/multimedia/dshowflt/qvmj2k/dec_j2k.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The outside of QVMJ2K.dll: its four classes, what it registers, and the functions it exports.
 #include <iterator>
 
+#include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 #include "src/multimedia/dshowflt/baseclasses/server/class_factory.h"
 #include "src/multimedia/dshowflt/baseclasses/server/filter_setup.h"
 #include "src/multimedia/dshowflt/baseclasses/server/module_instance.h"
-#include "src/multimedia/dshowflt/baseclasses/video_format.h"
 #include "src/multimedia/dshowflt/common/registration/categories.h"
 #include "src/multimedia/dshowflt/common/registration/module_guards.h"
 #include "src/multimedia/dshowflt/common/registration/type_library.h"
@@ -94,8 +94,9 @@ STDAPI DllRegisterServer() {
 }
 
 STDAPI DllUnregisterServer() {
-    if (!ShouldUnregisterModule(g_hInst, CLSID_ZPMJ2KEncoder) || !CanUnregisterModule())
+    if (!ShouldUnregisterModule(g_hInst, CLSID_ZPMJ2KEncoder) || !CanUnregisterModule()) {
         return S_OK;
+    }
     RETURN_IF_FAILED(AMovieDllRegisterServer2(FALSE));
     UnregisterModuleTypeLibrary(LIBID_ZPMJ2KEncoderLib);
     DeleteRegistryTree(HKEY_CURRENT_USER, kSettingsKey);

@@ -75,10 +75,12 @@ protected:
 
     void ExpectNoMarkers(int passes) const {
         const std::uint8_t* bytes = block_.Bytes();
-        for (int i = 1, count = ByteCount(passes); i < count; ++i)
+        for (int i = 1, count = ByteCount(passes); i < count; ++i) {
             EXPECT_FALSE(bytes[i - 1] == 0xFF && bytes[i] > 0x8F) << i;
-        for (int pass = 1; pass <= passes; ++pass)
+        }
+        for (int pass = 1; pass <= passes; ++pass) {
             EXPECT_FALSE(ByteCount(pass) > 0 && bytes[ByteCount(pass) - 1] == 0xFF) << pass;
+        }
     }
 
     std::mt19937 random_{7};
@@ -124,8 +126,9 @@ TEST_F(BlockCoder, SlopesMatchTheErrorThatThePassesRemove) {
     const auto error = [this](int passes) {
         const Samples decoded = Decode(passes);
         double sum = 0;
-        for (std::size_t i = 0; i < decoded.size(); ++i)
+        for (std::size_t i = 0; i < decoded.size(); ++i) {
             sum += std::pow((decoded[i] & ~kSignBit) - double(original_[i] & ~kSignBit), 2);
+        }
         return std::ldexp(sum, -2 * 30 - 16);
     };
     int points = 0;

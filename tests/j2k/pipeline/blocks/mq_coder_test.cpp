@@ -3,8 +3,8 @@
 #include <random>
 #include <vector>
 
-#include "j2k/pipeline/blocks/mq_decoder.h"
-#include "j2k/pipeline/blocks/mq_encoder.h"
+#include "j2k/pipeline/blocks/mq/mq_decoder.h"
+#include "j2k/pipeline/blocks/mq/mq_encoder.h"
 
 namespace j2k {
 namespace {
@@ -75,9 +75,10 @@ TEST(MqCoder, EveryCutOfShortSegmentsDecodes) {
             MqDecoder decoder;
             decoder.Start(&bytes[1], length, mq);
             context = initial;
-            for (std::size_t d = 0; d < decisionsUpTo[i]; ++d)
+            for (std::size_t d = 0; d < decisionsUpTo[i]; ++d) {
                 ASSERT_EQ(mq ? decoder.Decode(context) : decoder.GetRawBit(), decisions[d])
                     << round;
+            }
             ASSERT_TRUE(decoder.Finish(!easy && i == kPasses - 1)) << round;
         }
         ASSERT_EQ(&bytes[1 + length], end) << round;

@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "j2k/pipeline/blocks/mq_context.h"
+#include "j2k/pipeline/blocks/mq/mq_context.h"
 
 namespace j2k::test {
 namespace {
@@ -36,11 +36,13 @@ public:
             if (a_ & 0x8000) return context.Mps;
         }
         const int decision = context.Mps ^ lps;
-        if (lps && (context.State == 0 || context.State == 6 || context.State == 14))
+        if (lps && (context.State == 0 || context.State == 6 || context.State == 14)) {
             context.Mps ^= 1;
+        }
         context.State = lps ? state.NextLps : state.NextMps;
-        for (; !(a_ & 0x8000); a_ <<= 1, c_ <<= 1, --ct_)
+        for (; !(a_ & 0x8000); a_ <<= 1, c_ <<= 1, --ct_) {
             if (ct_ == 0) ByteIn();
+        }
         return decision;
     }
 
@@ -135,14 +137,16 @@ private:
                 }
             }
         }
-        if (pass % 3 == 0 && (style_ & kSegmentationSymbols))
+        if (pass % 3 == 0 && (style_ & kSegmentationSymbols)) {
             for (int i = 0; i < 4; ++i) Bit(kUniform);
+        }
     }
 
     // Returns the first row that is left to code on its own.
     int DecodeRun(int top, int x) {
-        for (int y = top; y < top + 4; ++y)
+        for (int y = top; y < top + 4; ++y) {
             if (y >= size_.Height || At(y, x).Sign || ZeroContext(y, x) != 0) return top;
+        }
         if (!Bit(kRunLength)) return top + 4;
         int y = top + 2 * Bit(kUniform);
         y += Bit(kUniform);

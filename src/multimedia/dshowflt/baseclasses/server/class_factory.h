@@ -7,7 +7,7 @@
 #include <span>
 #include <utility>
 
-#include "src/multimedia/dshowflt/baseclasses/unknown.h"
+#include "src/multimedia/dshowflt/baseclasses/com/unknown.h"
 
 struct AMOVIESETUP_FILTER;
 

@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 
 namespace {
 

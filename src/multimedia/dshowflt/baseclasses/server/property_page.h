@@ -4,8 +4,8 @@
 
 #include <ocidl.h>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
-#include "src/multimedia/dshowflt/baseclasses/unknown.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/unknown.h"
 
 class CBasePropertyPage : public CUnknown, public IPropertyPage {
 public:

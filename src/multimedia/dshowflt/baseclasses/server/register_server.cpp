@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 #include "src/multimedia/dshowflt/baseclasses/server/class_factory.h"
 #include "src/multimedia/dshowflt/baseclasses/server/filter_setup.h"
 #include "src/multimedia/dshowflt/baseclasses/server/module_instance.h"

@@ -3,7 +3,7 @@
 
 #include <dshow.h>
 
-#include "src/multimedia/dshowflt/baseclasses/handles.h"
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 
 inline constexpr IID IID_IFilterNaming{
     0x7F3A9E94, 0xB26E, 0x4E18, {0x9D, 0x5A, 0x6B, 0x0C, 0x8E, 0x2F, 0x4A, 0x71}};

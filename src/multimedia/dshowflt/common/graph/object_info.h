@@ -3,7 +3,7 @@
 
 #include <dshow.h>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 
 class PinInfo {
     PIN_INFO info_{};
@@ -43,7 +43,8 @@ HRESULT ForEachFilter(IFilterGraph* graph, Visit visit) {
     ComPtr<IEnumFilters> filters;
     RETURN_IF_FAILED(graph->EnumFilters(filters.Put()));
     filters->Reset();
-    for (ComPtr<IBaseFilter> filter; filters->Next(1, filter.Put(), nullptr) == S_OK;)
+    for (ComPtr<IBaseFilter> filter; filters->Next(1, filter.Put(), nullptr) == S_OK;) {
         visit(*filter);
+    }
     return S_OK;
 }

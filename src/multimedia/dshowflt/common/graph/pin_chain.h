@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 
 // One recorded connection.
 struct PinPair {

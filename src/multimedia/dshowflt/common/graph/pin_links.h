@@ -3,7 +3,7 @@
 
 #include <dshow.h>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 #include "src/multimedia/dshowflt/common/graph/object_info.h"
 
 inline ComPtr<IPin> PeerOf(IPin& pin) {

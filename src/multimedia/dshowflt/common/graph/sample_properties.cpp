@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "src/multimedia/dshowflt/baseclasses/media_sample.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_sample.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 #include "src/multimedia/dshowflt/common/parallel/utilities.asyncqueue.h"
 #include "src/multimedia/dshowflt/common/parallel/utilities.thread.h"
 

@@ -5,7 +5,7 @@
 // from it. Formats change only while no frame is in flight, so workers read them without a lock.
 #pragma once
 
-#include "src/multimedia/dshowflt/baseclasses/media_sample.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_sample.h"
 #include "src/multimedia/dshowflt/baseclasses/transform_filter.h"
 #include "src/multimedia/dshowflt/common/parallel/utilities.parallelframeprocessor.h"
 #include "src/multimedia/dshowflt/common/trace/trace.h"
@@ -54,8 +54,9 @@ public:
 
     HRESULT DeliverFrame(IMediaSample* output, HRESULT result) override {
         if (!output) return result;
-        if (FAILED(result))
+        if (FAILED(result)) {
             return TraceHResult(this->SetTransformError(result), __LINE__, __FILE__);
+        }
         if (result == S_FALSE) this->NoteDroppedFrame();
         if (result != S_OK) return result == S_FALSE ? S_OK : result;
         const HRESULT hr = this->DeliverOutput(output);

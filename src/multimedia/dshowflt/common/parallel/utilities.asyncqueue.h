@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "src/multimedia/dshowflt/baseclasses/crit_sec.h"
+#include "src/multimedia/dshowflt/baseclasses/com/crit_sec.h"
 #include "src/multimedia/dshowflt/common/parallel/utilities.thread.h"
 
 namespace Utilities {

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "src/multimedia/dshowflt/baseclasses/crit_sec.h"
+#include "src/multimedia/dshowflt/baseclasses/com/crit_sec.h"
 #include "src/multimedia/dshowflt/baseclasses/input_pin.h"
 #include "src/multimedia/dshowflt/common/parallel/frame_worker_pool.h"
 

@@ -1,6 +1,6 @@
 #include "src/multimedia/dshowflt/common/parallel/utilities.thread.h"
 
-#include "src/multimedia/dshowflt/baseclasses/handles.h"
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 
 namespace Utilities {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 #include "src/multimedia/dshowflt/common/system/guids.h"
 #include "src/multimedia/dshowflt/common/system/registry.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "src/multimedia/dshowflt/baseclasses/handles.h"
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 #include "src/multimedia/dshowflt/common/system/guids.h"
 #include "src/multimedia/dshowflt/common/system/registry.h"
 #include "src/multimedia/dshowflt/common/system/text.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "src/multimedia/dshowflt/baseclasses/handles.h"
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 #include "src/multimedia/dshowflt/baseclasses/server/module_instance.h"
 #include "src/multimedia/dshowflt/common/system/files.h"
 #include "src/multimedia/dshowflt/common/system/guids.h"

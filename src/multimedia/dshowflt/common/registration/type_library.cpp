@@ -2,7 +2,7 @@
 
 #include <oleauto.h>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 #include "src/multimedia/dshowflt/baseclasses/server/module_instance.h"
 #include "src/multimedia/dshowflt/common/system/text.h"
 #include "src/multimedia/dshowflt/common/trace/trace.h"

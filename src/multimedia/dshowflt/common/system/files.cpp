@@ -1,6 +1,6 @@
 #include "src/multimedia/dshowflt/common/system/files.h"
 
-#include "src/multimedia/dshowflt/baseclasses/handles.h"
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 #include "src/multimedia/dshowflt/common/system/last_error.h"
 #include "src/multimedia/dshowflt/common/system/text.h"
 

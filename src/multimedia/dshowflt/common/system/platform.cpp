@@ -1,6 +1,6 @@
 #include "src/multimedia/dshowflt/common/system/platform.h"
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 #include "src/multimedia/dshowflt/common/system/registry.h"
 
 // Unlike GetVersionEx, it does not shape its answer to the manifest of the host program.

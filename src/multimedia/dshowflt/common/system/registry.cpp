@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 
 namespace {
 

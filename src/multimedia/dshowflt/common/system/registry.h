@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "src/multimedia/dshowflt/baseclasses/handles.h"
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 #include "src/multimedia/dshowflt/common/system/buffer.h"
 
 // HRESULT_FROM_WIN32 as a function, so that a call may stand as its argument.

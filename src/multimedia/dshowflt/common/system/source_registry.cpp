@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 #include "src/multimedia/dshowflt/common/system/guids.h"
 #include "src/multimedia/dshowflt/common/system/registry_lists.h"
 #include "src/multimedia/dshowflt/common/system/text.h"
@@ -43,8 +43,9 @@ HRESULT OpenPlayerList(const char* list, UniqueKey& key) {
 
 void SetPlayerListValue(const char* list, int number, const char* text) {
     UniqueKey key;
-    if (SUCCEEDED(OpenPlayerList(list, key)))
+    if (SUCCEEDED(OpenPlayerList(list, key))) {
         SetTextValue(key.Get(), ValueNumber(number).Name, text);
+    }
 }
 
 void AddToPlayerLists(const FileExtensionEntry& entry) {

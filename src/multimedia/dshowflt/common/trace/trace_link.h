@@ -10,8 +10,8 @@
 
 #include <atomic>
 
-#include "src/multimedia/dshowflt/baseclasses/crit_sec.h"
-#include "src/multimedia/dshowflt/baseclasses/handles.h"
+#include "src/multimedia/dshowflt/baseclasses/com/crit_sec.h"
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 #include "src/multimedia/dshowflt/common/trace/trace_writer.h"
 
 // Part of the mapping's name, so that only modules that agree on the writer's layout meet.

@@ -3,7 +3,7 @@
 #include <optional>
 #include <span>
 
-#include "src/multimedia/dshowflt/baseclasses/crit_sec.h"
+#include "src/multimedia/dshowflt/baseclasses/com/crit_sec.h"
 #include "src/multimedia/dshowflt/common/system/text.h"
 #include "src/multimedia/dshowflt/common/trace/stopwatch.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "src/multimedia/dshowflt/baseclasses/video_format.h"
+#include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 
 namespace {
 
@@ -107,8 +107,9 @@ BOOL IsGrayRamp(const RGBQUAD* table, int count) {
     for (int i = 0; i < count; ++i) {
         const RGBQUAD& entry = table[i];
         if (entry.rgbBlue != entry.rgbGreen || entry.rgbBlue != entry.rgbRed) return FALSE;
-        if (count > 1 && std::abs(entry.rgbBlue - RampLevel(i, count)) > kRampTolerance)
+        if (count > 1 && std::abs(entry.rgbBlue - RampLevel(i, count)) > kRampTolerance) {
             return FALSE;
+        }
     }
     return TRUE;
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
-#include "src/multimedia/dshowflt/baseclasses/video_format.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 #include "src/multimedia/dshowflt/common/video/pixel_format.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <span>
 
-#include "src/multimedia/dshowflt/baseclasses/media_type.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_type.h"
 #include "src/multimedia/dshowflt/common/video/aspect.h"
 
 BOOL VideoInfoToVideoInfo2(std::span<BYTE> target, std::span<const BYTE> source, bool copyColours);

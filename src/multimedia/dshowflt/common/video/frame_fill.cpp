@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "src/multimedia/dshowflt/baseclasses/video_format.h"
+#include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 #include "src/multimedia/dshowflt/common/trace/trace.h"
 #include "src/multimedia/dshowflt/common/video/pixel_format.h"
 

@@ -2,7 +2,7 @@
 // offered. Any thread may call.
 #pragma once
 
-#include "src/multimedia/dshowflt/baseclasses/media_type.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_type.h"
 #include "src/multimedia/dshowflt/common/video/pixel_format.h"
 
 // Completes a type whose format type is FORMAT_VideoInfo or FORMAT_VideoInfo2. The size is cut down

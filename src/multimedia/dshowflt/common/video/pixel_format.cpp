@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
-#include "src/multimedia/dshowflt/baseclasses/video_format.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 #include "src/multimedia/dshowflt/common/video/colour_table.h"
 #include "src/multimedia/dshowflt/common/video/format_block.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <span>
 
-#include "src/multimedia/dshowflt/baseclasses/video_format.h"
+#include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 #include "src/multimedia/dshowflt/common/system/guids.h"
 #include "src/multimedia/dshowflt/common/system/text.h"
 

@@ -100,8 +100,9 @@ void BoxReader::ReadLabParameters() {
             *field = static_cast<std::int32_t>(*value);
         }
     }
-    if (colour.ColourSpace == j2k::kCieLab)
+    if (colour.ColourSpace == j2k::kCieLab) {
         SetIlluminant(colour, Read<std::uint32_t>().value_or(0));
+    }
 }
 
 BoxStatus BoxReader::ReadVendorColour() {

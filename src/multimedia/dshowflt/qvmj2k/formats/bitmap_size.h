@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "src/multimedia/dshowflt/baseclasses/video_format.h"
+#include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 
 // Meaningful only for a header that HasValidSize.
 inline LONG DibStride(const BITMAPINFOHEADER& header) {

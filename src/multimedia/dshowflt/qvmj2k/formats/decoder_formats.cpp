@@ -81,8 +81,9 @@ bool PaletteIsIdentity(const CMediaType& type, const BITMAPINFOHEADER& header) {
     if (entries.size() < kGrayLevels) return false;
     for (DWORD level = 0; level < kGrayLevels; ++level) {
         const RGBQUAD& entry = entries[level];
-        if (entry.rgbRed != level || entry.rgbGreen != level || entry.rgbBlue != level)
+        if (entry.rgbRed != level || entry.rgbGreen != level || entry.rgbBlue != level) {
             return false;
+        }
     }
     return header.biClrUsed == 0 || header.biClrUsed == kGrayLevels;
 }

@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "src/multimedia/dshowflt/baseclasses/media_type.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_type.h"
 
 // A video type of JPEG 2000 frames, with a whole VIDEOINFOHEADER and a valid size.
 bool IsDecoderInputType(const CMediaType& type);

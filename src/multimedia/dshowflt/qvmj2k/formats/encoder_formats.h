@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "j2k/codec.h"
-#include "src/multimedia/dshowflt/baseclasses/media_type.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_type.h"
 #include "src/multimedia/dshowflt/qvmj2k/settings/encoder_settings.h"
 
 // The format block of the encoder's output. The parameters count towards the header's biSize.

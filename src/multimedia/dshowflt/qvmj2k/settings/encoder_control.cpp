@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "src/multimedia/dshowflt/baseclasses/media_type.h"
-#include "src/multimedia/dshowflt/baseclasses/unknown.h"
+#include "src/multimedia/dshowflt/baseclasses/com/unknown.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_type.h"
 #include "src/multimedia/dshowflt/common/graph/pin_chain.h"
 #include "src/multimedia/dshowflt/common/graph/pin_links.h"
 #include "src/multimedia/dshowflt/common/trace/trace.h"

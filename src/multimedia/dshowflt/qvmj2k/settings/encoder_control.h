@@ -7,7 +7,7 @@
 
 #include <dshow.h>
 
-#include "src/multimedia/dshowflt/baseclasses/crit_sec.h"
+#include "src/multimedia/dshowflt/baseclasses/com/crit_sec.h"
 #include "src/multimedia/dshowflt/baseclasses/server/persist_stream.h"
 #include "src/multimedia/dshowflt/qvmj2k/qvmj2k.h"
 #include "src/multimedia/dshowflt/qvmj2k/settings/encoder_settings.h"

@@ -1,6 +1,6 @@
 #include "src/multimedia/dshowflt/qvmj2k/settings/encoder_settings.h"
 
-#include "src/multimedia/dshowflt/baseclasses/handles.h"
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 #include "src/multimedia/dshowflt/common/registration/categories.h"
 
 namespace {

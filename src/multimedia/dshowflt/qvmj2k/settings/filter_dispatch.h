@@ -5,8 +5,8 @@
 
 #include <oleauto.h>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
-#include "src/multimedia/dshowflt/baseclasses/crit_sec.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/crit_sec.h"
 #include "src/multimedia/dshowflt/baseclasses/server/module_instance.h"
 
 template <class Interface, const IID* kInterfaceId>

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <functional>
 
-#include "src/multimedia/dshowflt/baseclasses/video_format.h"
+#include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 #include "tests/src/multimedia/dshowflt/kit/frame.h"
 
 namespace {

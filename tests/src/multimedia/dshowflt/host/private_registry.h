@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "src/multimedia/dshowflt/baseclasses/handles.h"
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 
 class PrivateRegistry {
 public:

@@ -3,7 +3,7 @@
 
 #include <dshow.h>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 
 // The entry with this display name; empty if there is none.
 inline ComPtr<IMoniker> FindByName(IEnumMoniker* entries, const wchar_t* name) {

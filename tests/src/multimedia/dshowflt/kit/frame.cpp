@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <numeric>
 
-#include "src/multimedia/dshowflt/baseclasses/media_sample.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_sample.h"
 
 Frame Frame::Read(IMediaSample* sample) {
     const std::span<const BYTE> data = SampleData(sample);

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "src/multimedia/dshowflt/baseclasses/media_type.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_type.h"
 
 using Bytes = std::vector<BYTE>;
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 
 // The first pin of that direction; empty if there is none.
 ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION direction);

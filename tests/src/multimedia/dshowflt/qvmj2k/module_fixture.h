@@ -4,7 +4,7 @@
 #include <dshow.h>
 #include <gtest/gtest.h>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 #include "src/multimedia/dshowflt/qvmj2k/qvmj2k.h"
 #include "tests/src/multimedia/dshowflt/host/desktop.h"
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <sstream>
 
-#include "src/multimedia/dshowflt/baseclasses/handles.h"
-#include "src/multimedia/dshowflt/baseclasses/video_format.h"
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
+#include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 #include "src/multimedia/dshowflt/qvmj2k/qvmj2k.h"
 #include "tests/src/multimedia/dshowflt/host/registered_filters.h"
 

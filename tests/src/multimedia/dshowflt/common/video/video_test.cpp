@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "src/multimedia/dshowflt/baseclasses/video_format.h"
+#include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 #include "src/multimedia/dshowflt/common/video/colour_table.h"
 #include "src/multimedia/dshowflt/common/video/format_block.h"
 #include "src/multimedia/dshowflt/common/video/format_conversion.h"

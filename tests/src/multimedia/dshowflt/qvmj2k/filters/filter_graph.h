@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "src/multimedia/dshowflt/baseclasses/video_format.h"
+#include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 #include "src/multimedia/dshowflt/qvmj2k/qvmj2k.h"
 #include "tests/src/multimedia/dshowflt/kit/processor_count.h"
 #include "tests/src/multimedia/dshowflt/kit/test_graph.h"

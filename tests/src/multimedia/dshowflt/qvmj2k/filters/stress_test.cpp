@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "src/multimedia/dshowflt/baseclasses/media_sample.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_sample.h"
 #include "tests/src/multimedia/dshowflt/qvmj2k/filters/filter_graph.h"
 
 namespace {

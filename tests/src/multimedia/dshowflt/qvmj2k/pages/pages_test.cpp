@@ -4,8 +4,8 @@
 #include <olectl.h>
 #include <shlwapi.h>
 
-#include "src/multimedia/dshowflt/baseclasses/handles.h"
-#include "src/multimedia/dshowflt/baseclasses/unknown.h"
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
+#include "src/multimedia/dshowflt/baseclasses/com/unknown.h"
 #include "src/multimedia/dshowflt/common/graph/filter_naming.h"
 #include "tests/src/multimedia/dshowflt/host/private_registry.h"
 #include "tests/src/multimedia/dshowflt/qvmj2k/module_fixture.h"

@@ -1,6 +1,6 @@
 #include <shlwapi.h>
 
-#include "src/multimedia/dshowflt/baseclasses/handles.h"
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 #include "tests/src/multimedia/dshowflt/qvmj2k/module_fixture.h"
 
 namespace {

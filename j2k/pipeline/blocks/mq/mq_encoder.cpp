@@ -1,4 +1,4 @@
-#include "j2k/pipeline/blocks/mq_encoder.h"
+#include "j2k/pipeline/blocks/mq/mq_encoder.h"
 
 namespace j2k {
 namespace {
@@ -42,8 +42,9 @@ std::uint8_t* PassSegment::Terminate(bool easy) {
         DropTrailingMarkerPrefix();
         lengthFinal_ = true;
     }
-    for (PassSegment* pass = this; pass; pass = pass->previous_)
+    for (PassSegment* pass = this; pass; pass = pass->previous_) {
         if (!pass->lengthFinal_) pass->FindTruncationLength();
+    }
     return registers_.Next;
 }
 

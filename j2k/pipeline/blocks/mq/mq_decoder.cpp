@@ -1,4 +1,4 @@
-#include "j2k/pipeline/blocks/mq_decoder.h"
+#include "j2k/pipeline/blocks/mq/mq_decoder.h"
 
 namespace j2k {
 

@@ -1,4 +1,4 @@
-#include "src/multimedia/dshowflt/baseclasses/video_format.h"
+#include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 
 #include <algorithm>
 #include <cstddef>

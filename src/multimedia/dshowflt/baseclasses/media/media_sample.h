@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "src/multimedia/dshowflt/baseclasses/media_type.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_type.h"
 
 // The whole buffer; empty when the sample has none.
 std::span<BYTE> SampleBuffer(IMediaSample* sample);

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "j2k/pipeline/blocks/branch_free.h"
-#include "j2k/pipeline/blocks/mq_context.h"
+#include "j2k/pipeline/blocks/mq/mq_context.h"
 
 namespace j2k {
 

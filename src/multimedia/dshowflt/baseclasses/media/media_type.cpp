@@ -1,12 +1,12 @@
-#include "src/multimedia/dshowflt/baseclasses/media_type.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_type.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <utility>
 
-#include "src/multimedia/dshowflt/baseclasses/com_ptr.h"
-#include "src/multimedia/dshowflt/baseclasses/video_format.h"
+#include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 
 namespace {
 
@@ -143,8 +143,9 @@ bool CMediaType::operator==(const CMediaType& other) const {
     }
     const ULONG shared = std::min(cbFormat, other.cbFormat);
     const std::optional<ULONG> required = ComparableLength(*this);
-    if (majortype != MEDIATYPE_Video || shared == 0 || !required || shared < *required)
+    if (majortype != MEDIATYPE_Video || shared == 0 || !required || shared < *required) {
         return false;
+    }
     return FormatBlocksEqual(shared, pbFormat, shared, other.pbFormat) ||
            IsEquivalentVideoFormat(*this, other);
 }

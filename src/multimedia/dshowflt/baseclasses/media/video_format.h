@@ -6,7 +6,7 @@
 #include <dshow.h>
 #include <dvdmedia.h>
 
-#include "src/multimedia/dshowflt/baseclasses/media_type.h"
+#include "src/multimedia/dshowflt/baseclasses/media/media_type.h"
 
 inline constexpr DWORD kFourCCZgry = MAKEFOURCC('Z', 'G', 'R', 'Y');
 inline constexpr GUID MEDIASUBTYPE_ZGRY = FourCCSubtype(kFourCCZgry);

@@ -8,7 +8,7 @@
 
 #include <span>
 
-#include "src/multimedia/dshowflt/baseclasses/handles.h"
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 
 // Frees the format block of `type` and releases its pUnk.
 void FreeMediaType(AM_MEDIA_TYPE& type);

@@ -1,4 +1,4 @@
-#include "src/multimedia/dshowflt/baseclasses/unknown.h"
+#include "src/multimedia/dshowflt/baseclasses/com/unknown.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <bit>
 
 #include "j2k/pipeline/blocks/branch_free.h"
-#include "j2k/pipeline/blocks/mq_context.h"
+#include "j2k/pipeline/blocks/mq/mq_context.h"
 
 namespace j2k {
 
