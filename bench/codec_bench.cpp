@@ -3,7 +3,6 @@
 // Machines are noisy, so the unit is the time that zlib's compress2 at level 6 takes for the
 // reference frame in the same run. Other frames are scaled to the same number of pixels.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <random>
 
 #include "bench/reference_frame.h"
+#include "tests/j2k/fixtures/watched_heap.h"
 
 namespace {
 
@@ -19,9 +19,6 @@ using bench::Frame;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr char kUnit[] = "zlib";
-
-std::int64_t heapInUse = 0;
-std::int64_t heapPeak = 0;
 
 // With the grain of a camera in poor light.
 Frame Noisy(Frame frame) {
@@ -58,11 +55,11 @@ int Encode(const Frame& frame, int ratio, Bytes& output) {
 template <class Call>
 void Measure(benchmark::State& state, const Frame& frame, Call call) {
     call();
-    const std::int64_t before = heapPeak = heapInUse;
+    const j2k::test::WatchedHeap heap;
     int bytes = 0;
     for (auto _ : state) bytes = call();
     state.counters["bytes"] = bytes;
-    state.counters["heap"] = static_cast<double>(heapPeak - before);
+    state.counters["heap"] = static_cast<double>(heap.GetPeakBytes());
     state.counters["pixels"] = frame.Width * frame.Height;
 }
 
@@ -134,22 +131,6 @@ void RegisterFrame(const std::string& name, const Frame& frame) {
 }
 
 }  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    void* block = std::malloc(size);
-    if (!block) throw std::bad_alloc();
-    heapPeak = std::max(heapPeak, heapInUse += malloc_usable_size(block));
-    return block;
-}
-
-[[gnu::noinline]] void operator delete(void* block) noexcept {
-    heapInUse -= malloc_usable_size(block);
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept {
-    operator delete(block);
-}
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

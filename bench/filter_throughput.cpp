@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "bench/reference_frame.h"
+#include "src/multimedia/dshowflt/common/parallel/utilities.parallelframeprocessor.h"
 #include "src/multimedia/dshowflt/qvmj2k/block_recycling.h"
 #include "src/multimedia/dshowflt/qvmj2k/qvmj2k.h"
 #include "tests/src/multimedia/dshowflt/kit/processor_count.h"
@@ -40,11 +41,8 @@ double Seconds(const std::function<void()>& work) {
 
 // As many as the filters take.
 int ThreadCount() {
-    constexpr DWORD kMaxWorkers = 16;
-    SYSTEM_INFO info{};
-    GetSystemInfo(&info);
-    return info.dwNumberOfProcessors <= kMaxWorkers ? static_cast<int>(info.dwNumberOfProcessors)
-                                                    : 1;
+    struct Processor : FrameProcessorBase {};
+    return Processor().ThreadCount();
 }
 
 HMODULE Module() {
