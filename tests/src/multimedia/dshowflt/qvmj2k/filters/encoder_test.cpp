@@ -40,6 +40,26 @@ TEST(EncoderTypes, CarryTheFrameParametersAfterTheBitmapHeader) {
     EXPECT_EQ(output->QueryAccept(&type), S_FALSE);
 }
 
+// The block's level count follows the shorter side, whichever way up the rows are stored.
+TEST(EncoderTypes, CountLevelsFromTheShorterSideOfEitherRowOrder) {
+    constexpr std::size_t kLevelsAt = 48 + sizeof(BITMAPINFOHEADER) + 44;
+    const struct {
+        LONG Width, Height;
+        DWORD Levels;
+    } cases[] = {
+        {16, 16, 1}, {33, 40, 3}, {200, 65, 4}, {129, 129, 5}, {320, -100, 4}, {40, -33, 3},
+    };
+    for (const auto& [width, height, levels] : cases) {
+        FilterGraph graph(1);
+        graph.AddSource(VideoType(MEDIASUBTYPE_RGB24, width, height, 24));
+        ASSERT_EQ(graph.RunThrough(graph.Encoder), S_OK) << width << "x" << height;
+        const CMediaType type = graph.Sink->Input().CurrentMediaType();
+        DWORD found = 0;
+        std::memcpy(&found, type.pbFormat + kLevelsAt, sizeof found);
+        EXPECT_EQ(found, levels) << width << "x" << height;
+    }
+}
+
 TEST(EncoderTypes, AreAcceptedOnlyIfTheyCanBeReadAsTheyAre) {
     CMediaType cut = Rgb();
     cut.SetFormat(cut.pbFormat, 87);
