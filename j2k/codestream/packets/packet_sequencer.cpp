@@ -103,12 +103,22 @@ std::optional<Progression> PacketSequencer::FetchProgression() {
     return std::nullopt;
 }
 
-// Without a POC segment, there is one progression that covers everything.
+// Without a POC segment, there is one progression that covers everything. A tile's own POC
+// segments, in whichever of its tile-parts, replace those of the main header (A.6.6).
 Progression PacketSequencer::FetchFirstProgression() {
     Codestream& codestream = tile_.GetCodestream();
     const ParamObject& store = codestream.GetParams();
-    const auto order = store.InForce<CodParams>(tile_.GetIndex()).GetInt(param::SGcod_Porder);
-    state_.Changes = store.InForce<PocParams>(tile_.GetIndex()).GetProgressions();
+    const int tile = tile_.GetIndex();
+    const auto given = [&](int instance) {
+        const auto* poc = store.Find<PocParams>(tile, kAllComponents, instance);
+        return poc && poc->GetProgression(0, kOwnValue);
+    };
+    if (!given(0) && codestream.IsDecoding()) tile_.ReadProgressionsAhead();
+    // Nothing would order an encoder's first tile-part.
+    Require(given(0) || !given(1), J2kStatus::CorruptStream);
+
+    const auto order = store.InForce<CodParams>(tile).GetInt(param::SGcod_Porder);
+    state_.Changes = store.InForce<PocParams>(tile).GetProgressions();
     state_.PocRecord = 1;
 
     const Progression first = state_.Changes.Get(0).value_or(
@@ -118,15 +128,19 @@ Progression PacketSequencer::FetchFirstProgression() {
 }
 
 // False if its progressions are not there yet. An encoder writes instance k into tile-part k. A
-// decoder has those that it has read, and has them twice if it reads the tile again.
+// decoder reads ahead for the next, and keeps those that it has read if it reads the tile again.
 bool PacketSequencer::EnterNextInstance() {
     Codestream& codestream = tile_.GetCodestream();
     const int instance = state_.PocInstance + 1;
-    const auto* poc =
-        codestream.GetParams().Find<PocParams>(tile_.GetIndex(), kAllComponents, instance);
-    const bool given = poc && poc->GetProgression(0);
-    Require(given || codestream.IsDecoding(), J2kStatus::CorruptStream);
-    if (!given || (!codestream.IsDecoding() && instance >= tile_.GetTilePartCount())) return false;
+    const auto given = [&] {
+        const auto* poc =
+            codestream.GetParams().Find<PocParams>(tile_.GetIndex(), kAllComponents, instance);
+        return poc && poc->GetProgression(0) ? poc : nullptr;
+    };
+    const PocParams* poc = given();
+    if (!poc && codestream.IsDecoding() && tile_.ReadProgressionsAhead()) poc = given();
+    Require(poc || codestream.IsDecoding(), J2kStatus::CorruptStream);
+    if (!poc || (!codestream.IsDecoding() && instance >= tile_.GetTilePartCount())) return false;
 
     state_.Changes = poc->GetProgressions();
     state_.PocInstance = instance;
