@@ -33,6 +33,22 @@ Bytes IdlePoc(int records) {
     return Segment(kPOC, Repeated({0, 4, 0, 1, 33, 5, kPCRL}, records));
 }
 
+// Progressions that each reach a further layer of the highest resolution, which nearly every tile
+// lacks, so that none can be left out before the tiles are known.
+Bytes RisingPoc(int records) {
+    Bytes body;
+    for (int layer = 1; layer <= records; ++layer) {
+        body = std::move(body) + Bytes{kMaxLevels,
+                                       0,
+                                       static_cast<std::uint8_t>(layer >> 8),
+                                       static_cast<std::uint8_t>(layer),
+                                       kMaxLevels + 1,
+                                       4,
+                                       kLRCP};
+    }
+    return Segment(kPOC, body);
+}
+
 // clang-format off
 const WorstCase kWorstCases[] = {
     {"OnePixelTiles", [] {
@@ -48,6 +64,10 @@ const WorstCase kWorstCases[] = {
     }},
     {"ThousandsOfProgressionsInThousandsOfTiles", [] {
         return CraftedStream({.Tile = {4, 4}}).Add(IdlePoc(4660)).FillWithTiles({}, kEmptyPacket);
+    }},
+    {"ThousandsOfProgressionsThatAllCountInOnePixelTiles", [] {
+        return CraftedStream({.Tile = kOnePixel, .Layers = kMaxLayers, .Steps = 3 * kMaxLevels - 3})
+            .Add(RisingPoc(4660)).FillWithTiles({}, kEmptyPacket);
     }},
     {"ThousandsOfProgressionsInOnePixelTiles", [] {
         return CraftedStream({.Tile = kOnePixel, .Steps = 3 * kMaxLevels - 3})
