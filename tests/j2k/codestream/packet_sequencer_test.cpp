@@ -142,6 +142,33 @@ TEST(PacketSequencer, FollowsTheNestedLoopsOfEveryOrder) {
     }
 }
 
+// A decoder leaves out the records that order nothing, so some are made to repeat or fall short.
+TEST(PacketSequencer, ADecoderFollowsTheMainHeadersProgressionsInEveryTile) {
+    for (unsigned seed = 0; seed < 60; ++seed) {
+        Dice dice(seed);
+        const Layout layout = dice.AnyLayout({1, 2});
+        Writer writer(layout);
+        writer.UseLayers(3);
+        writer.Cod().SetPair(SPcod_Precincts, dice.PowersOfTwo(2, 4));
+        PocParams& poc = writer.Params<PocParams>();
+        const int count = dice.Between(1, 8);
+        for (int record = 0; record < count; ++record) {
+            const Progression progression{dice.Between(0, 2), dice.Between(0, 2),
+                                          dice.Between(0, 3), dice.Between(0, 5),
+                                          dice.Between(1, 5), dice.Between(0, 4)};
+            poc.SetProgression(record, progression);
+            if (dice.OneIn(3)) poc.SetProgression(++record, progression);
+        }
+        poc.SetProgression(poc.CountRecords(ZPOC_O), {0, 0, 3, 33, 4, dice.Between(0, 4)});
+        const Channels image = Paint(layout);
+        Bytes stream;
+        ASSERT_EQ(StatusOf([&] { stream = writer.Write(image); }), J2kStatus::Ok) << seed;
+        Channels result;
+        ASSERT_EQ(StatusOf([&] { result = Read(stream); }), J2kStatus::Ok) << seed;
+        EXPECT_EQ(LargestDifference(image, result), 0) << "seed " << seed;
+    }
+}
+
 Bytes PocBody(std::initializer_list<Progression> progressions) {
     Bytes body;
     for (const auto& [rs, cs, lye, re, ce, order] : progressions) {
