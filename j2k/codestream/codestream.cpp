@@ -64,6 +64,8 @@ void Codestream::Create() {
         const auto isSigned = params_.GetBool(Ssiz_signe, c);
         Require(depth && isSigned, J2kStatus::InvalidParameters);
         components_.push_back({*depth, *isSigned, *params_.GetPair<Size>(XYRsiz, c)});
+        const Size factors = components_.back().Subsampling;
+        powerOfTwoSampling_ &= IsPowerOfTwo(factors.Height) && IsPowerOfTwo(factors.Width);
     }
 
     AttachCodingParameters(kMainHeader);
@@ -84,6 +86,22 @@ void Codestream::AttachCodingParameters(int tile) {
 
 void Codestream::CreateTileParameters(int tile) {
     if (!params_.Find<CodParams>(tile)) AttachCodingParameters(tile);
+}
+
+bool Codestream::AllowsOrder(int order) const {
+    return powerOfTwoSampling_ || (order != kRPCL && order != kPCRL);
+}
+
+// Every tile without progressions of its own would go through all the records, which are many if
+// a few bytes of each tile must not buy a second. They are read by now, and change no more.
+ProgressionList Codestream::GetMainProgressions() {
+    if (!mainProgressions_) {
+        // Those that must be refused when a tile reaches them stay.
+        mainProgressions_ =
+            params_.FindClass<PocParams>()->GetProgressions().ListThoseThatOrderPackets(
+                GetNumComponents(), [&](const Progression& p) { return !AllowsOrder(p.Order); });
+    }
+    return ProgressionList(*mainProgressions_);
 }
 
 void Codestream::ReadMainHeader(ByteSpan data, ByteSource& source) {

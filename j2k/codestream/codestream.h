@@ -151,6 +151,10 @@ public:
     bool IsResilient() const { return block_.Resilient; }
     bool ExpectsSopEverywhere() const { return sopEverywhere_; }
 
+    // The sampling of some component rules out the orders that follow positions (B.12.1.3).
+    bool AllowsOrder(int order) const;
+    // Decoder: of the main header's progressions, those that some tile could follow to a packet.
+    ProgressionList GetMainProgressions();
     // Gives a tile parameter objects of its own, unless it has them.
     void CreateTileParameters(int tile);
     void RetireTile(int index);
@@ -214,6 +218,8 @@ private:
     InputRestrictions restrictions_;
     Appearance appearance_;
     Profile profile_ = kUnrestricted;
+    bool powerOfTwoSampling_ = true;
+    std::optional<std::vector<Progression>> mainProgressions_;
     int maxLayers_ = 1;
     int tilePartCount_ = 0;
 

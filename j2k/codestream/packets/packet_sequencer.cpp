@@ -9,11 +9,13 @@ namespace j2k {
 void PacketSequencer::Start() {
     state_ = {};
     totalPackets_ = 0;
+    componentRuns_.clear();
     for (TileComponent& component : tile_.GetAllComponents()) {
-        const Size factors = component.GetInfo().Subsampling;
-        powerOfTwoSampling_ &= IsPowerOfTwo(factors.Height) && IsPowerOfTwo(factors.Width);
-        for (Resolution& resolution : component.GetResolutions()) {
-            state_.Runs.push_back({&resolution, component.GetIndex(), resolution.GetLevel()});
+        const std::span<Resolution> resolutions = component.GetResolutions();
+        componentRuns_.push_back({static_cast<int>(state_.Runs.size()),
+                                  static_cast<int>(resolutions.size()), component.GetLevels()});
+        for (Resolution& resolution : resolutions) {
+            state_.Runs.push_back({&resolution});
             totalPackets_ += resolution.GetPrecinctRange().Area() * tile_.GetLayers();
         }
     }
@@ -72,26 +74,29 @@ bool PacketSequencer::LoadProgression() {
     const std::optional<Progression> next = FetchProgression();
     if (!next) return false;
     Require(next->Order >= kLRCP && next->Order <= kCPRL, J2kStatus::InvalidParameters);
-    Require(powerOfTwoSampling_ || (next->Order != kRPCL && next->Order != kPCRL),
-            J2kStatus::CorruptStream);
+    Require(tile_.GetCodestream().AllowsOrder(next->Order), J2kStatus::CorruptStream);
     Progression& current = state_.Current = *next;
     current.LayerEnd = std::min(current.LayerEnd, tile_.GetLayers());
 
-    for (Run& run : state_.Runs) {
-        if (run.LayersDone >= current.LayerEnd) continue;
-        if (run.Level < current.FirstResolution || run.Level >= current.ResolutionEnd) continue;
-        if (run.Component < current.FirstComponent || run.Component >= current.ComponentEnd) {
-            continue;
+    // Only the runs that the progression covers are looked at, as records can be many.
+    const int componentEnd =
+        std::min(current.ComponentEnd, static_cast<int>(componentRuns_.size()));
+    for (int c = std::max(current.FirstComponent, 0); c < componentEnd; ++c) {
+        const auto [first, count, levels] = componentRuns_[c];
+        const int highest = std::min(count, levels - current.FirstResolution + 1);
+        for (int i = std::max(levels - current.ResolutionEnd + 1, 0); i < highest; ++i) {
+            Run& run = state_.Runs[first + i];
+            if (run.LayersDone >= current.LayerEnd) continue;
+            const PacketId start{run.Owner, run.Owner->GetPrecinctRange().Origin(), run.LayersDone};
+            state_.Cursors.push_back({KeyOf(start), start, run.LayersDone});
+            run.LayersDone = current.LayerEnd;
         }
-        const PacketId first{run.Owner, run.Owner->GetPrecinctRange().Origin(), run.LayersDone};
-        state_.Cursors.push_back({KeyOf(first), first, run.LayersDone});
-        run.LayersDone = current.LayerEnd;
     }
     std::make_heap(state_.Cursors.begin(), state_.Cursors.end());
     return true;
 }
 
-// Every tile may go through all of the main header's thousands of records, so each must be cheap.
+// A tile may go through thousands of records, so each must be cheap.
 std::optional<Progression> PacketSequencer::FetchProgression() {
     if (state_.PocRecord == 0) return FetchFirstProgression();
     do {
@@ -103,12 +108,24 @@ std::optional<Progression> PacketSequencer::FetchProgression() {
     return std::nullopt;
 }
 
-// Without a POC segment, there is one progression that covers everything.
+// Without a POC segment, there is one progression that covers everything. A tile's own POC
+// segments, in whichever of its tile-parts, replace those of the main header (A.6.6).
 Progression PacketSequencer::FetchFirstProgression() {
     Codestream& codestream = tile_.GetCodestream();
     const ParamObject& store = codestream.GetParams();
-    const auto order = store.InForce<CodParams>(tile_.GetIndex()).GetInt(param::SGcod_Porder);
-    state_.Changes = store.InForce<PocParams>(tile_.GetIndex()).GetProgressions();
+    const int tile = tile_.GetIndex();
+    const auto given = [&](int instance) {
+        const auto* poc = store.Find<PocParams>(tile, kAllComponents, instance);
+        return poc && poc->GetProgression(0, kOwnValue);
+    };
+    if (!given(0) && codestream.IsDecoding()) tile_.ReadProgressionsAhead();
+    // Nothing would order an encoder's first tile-part.
+    Require(given(0) || !given(1), J2kStatus::CorruptStream);
+
+    const auto order = store.InForce<CodParams>(tile).GetInt(param::SGcod_Porder);
+    state_.Changes = given(0) || !codestream.IsDecoding()
+                         ? store.InForce<PocParams>(tile).GetProgressions()
+                         : codestream.GetMainProgressions();
     state_.PocRecord = 1;
 
     const Progression first = state_.Changes.Get(0).value_or(
@@ -118,15 +135,19 @@ Progression PacketSequencer::FetchFirstProgression() {
 }
 
 // False if its progressions are not there yet. An encoder writes instance k into tile-part k. A
-// decoder has those that it has read, and has them twice if it reads the tile again.
+// decoder reads ahead for the next, and keeps those that it has read if it reads the tile again.
 bool PacketSequencer::EnterNextInstance() {
     Codestream& codestream = tile_.GetCodestream();
     const int instance = state_.PocInstance + 1;
-    const auto* poc =
-        codestream.GetParams().Find<PocParams>(tile_.GetIndex(), kAllComponents, instance);
-    const bool given = poc && poc->GetProgression(0);
-    Require(given || codestream.IsDecoding(), J2kStatus::CorruptStream);
-    if (!given || (!codestream.IsDecoding() && instance >= tile_.GetTilePartCount())) return false;
+    const auto given = [&] {
+        const auto* poc =
+            codestream.GetParams().Find<PocParams>(tile_.GetIndex(), kAllComponents, instance);
+        return poc && poc->GetProgression(0) ? poc : nullptr;
+    };
+    const PocParams* poc = given();
+    if (!poc && codestream.IsDecoding() && tile_.ReadProgressionsAhead()) poc = given();
+    Require(poc || codestream.IsDecoding(), J2kStatus::CorruptStream);
+    if (!poc || (!codestream.IsDecoding() && instance >= tile_.GetTilePartCount())) return false;
 
     state_.Changes = poc->GetProgressions();
     state_.PocInstance = instance;

@@ -49,9 +49,14 @@ private:
     // A resolution, and the layers that earlier progressions have covered in all its precincts.
     struct Run {
         Resolution* Owner;
-        int Component;
-        int Level;
         int LayersDone = 0;
+    };
+
+    // Where a component's runs are, from its highest resolution down.
+    struct ComponentRuns {
+        int First;
+        int Count;
+        int Levels;
     };
 
     struct Cursor {
@@ -81,7 +86,7 @@ private:
 
     Tile& tile_;
     std::int64_t totalPackets_ = 0;
-    bool powerOfTwoSampling_ = true;
+    std::vector<ComponentRuns> componentRuns_;
     State state_;
     State saved_;
 };

@@ -30,7 +30,11 @@ struct RecordLayout {
 }  // namespace
 
 std::optional<Progression> ProgressionList::Get(int record) const {
-    const auto values = records_ ? records_->GetRecord(record) : std::span<const ParamValue>();
+    if (!records_) {
+        if (record < 0 || record >= std::ssize(listed_)) return std::nullopt;
+        return listed_[record];
+    }
+    const auto values = records_->GetRecord(record);
     if (values.empty()) return std::nullopt;
 
     Progression progression;
@@ -39,6 +43,27 @@ std::optional<Progression> ProgressionList::Get(int record) const {
         progression.*kFields[field] = *values[field];
     }
     return progression;
+}
+
+std::vector<Progression> ProgressionList::ListThoseThatOrderPackets(
+    int components, const std::function<bool(const Progression&)>& mustStay) const {
+    constexpr int kResolutions = kMaxLevels + 1;
+    std::vector<int> layersReached(static_cast<std::size_t>(components) * kResolutions);
+    std::vector<Progression> result;
+    for (int record = 0; const auto progression = Get(record); ++record) {
+        bool orders = record == 0 || mustStay(*progression);
+        const int componentEnd = std::min(progression->ComponentEnd, components);
+        const int resolutionEnd = std::min(progression->ResolutionEnd, kResolutions);
+        for (int c = std::max(progression->FirstComponent, 0); c < componentEnd; ++c) {
+            for (int r = std::max(progression->FirstResolution, 0); r < resolutionEnd; ++r) {
+                int& reached = layersReached[c * kResolutions + r];
+                orders |= reached < progression->LayerEnd;
+                reached = std::max(reached, progression->LayerEnd);
+            }
+        }
+        if (orders) result.push_back(*progression);
+    }
+    return result;
 }
 
 void PocParams::SetProgression(int record, const Progression& progression) {

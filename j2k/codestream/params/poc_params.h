@@ -2,6 +2,10 @@
 // some.
 #pragma once
 
+#include <functional>
+#include <span>
+#include <vector>
+
 #include "j2k/codestream/params/cod_params.h"
 
 namespace j2k {
@@ -23,11 +27,19 @@ class ProgressionList {
 public:
     ProgressionList() = default;
     explicit ProgressionList(const ParamAttribute* records) : records_(records) {}
+    explicit ProgressionList(std::span<const Progression> listed) : listed_(listed) {}
 
     std::optional<Progression> Get(int record) const;
 
+    // Those that could order a packet of some tile, each of which has at most `components`
+    // components and kMaxLevels levels: a progression orders none unless it reaches a layer of some
+    // resolution that those before it have not. The first stays, as does any that `mustStay` picks.
+    std::vector<Progression> ListThoseThatOrderPackets(
+        int components, const std::function<bool(const Progression&)>& mustStay) const;
+
 private:
     const ParamAttribute* records_ = nullptr;
+    std::span<const Progression> listed_;
 };
 
 class PocParams final : public ParamObject {

@@ -33,7 +33,8 @@ void Tile::InitFromParameters() {
     codestream_.NoteLayers(layers_);
 
     components_ = std::vector<TileComponent>(store.GetComponentCount());
-    for (int c = 0; c < std::ssize(components_); ++c) components_[c].Build(*this, c);
+    // A few bytes can claim thousands of tiles, so those that are missing must cost little.
+    for (int c = 0; c < std::ssize(components_); ++c) components_[c].Build(*this, c, !IsMissing());
     if (colourTransform_) CheckColourTransform();
 }
 

@@ -61,6 +61,9 @@ public:
 
     // Reads packets in their order until the precinct has all the layers that it can get.
     void ReadPacketsOf(const Precinct& precinct);
+    // Reads the POC segments of the next tile-part that has any, however far ahead. False if no
+    // further tile-part has.
+    bool ReadProgressionsAhead();
     bool IsFinished() const { return finished_; }
     // The codestream has no tile-part of it, so all its samples are zero.
     bool IsMissing() const { return finished_ && tileParts_ == 0; }
@@ -120,6 +123,7 @@ private:
     PacketInput input_;
     std::unique_ptr<PacketLengthIndex> packetLengths_;
     int announcedTileParts_ = 0;
+    int progressionTileParts_ = 0;  // Those whose POC segments are in the store.
     bool finished_ = false;
 };
 

@@ -24,7 +24,7 @@ T Required(const std::optional<T>& value) {
 
 }  // namespace
 
-void TileComponent::Build(Tile& tile, int index) {
+void TileComponent::Build(Tile& tile, int index, bool withResolutions) {
     tile_ = &tile;
     index_ = index;
     const ParamObject& store = tile.GetCodestream().GetParams();
@@ -32,6 +32,7 @@ void TileComponent::Build(Tile& tile, int index) {
     rgn_ = &store.InForce<RgnParams>(tile.GetIndex(), index);
     const auto& cod = store.InForce<CodParams>(tile.GetIndex(), index);
     ReadCodingStyle(cod);
+    if (!withResolutions) return;
     BuildResolutions(cod);
     CheckProfile();
 }

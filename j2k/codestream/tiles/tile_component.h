@@ -21,8 +21,9 @@ struct ImageComponent {
 // Its resolutions point back at it, so once built it stays where it is.
 class TileComponent {
 public:
-    // Parameters outside ISO/IEC 15444-1 fail as invalid.
-    void Build(Tile& tile, int index);
+    // Parameters outside ISO/IEC 15444-1 fail as invalid. A tile that the codestream does not
+    // have needs no resolutions, as nothing will be read into them.
+    void Build(Tile& tile, int index, bool withResolutions = true);
 
     Tile& GetTile() const { return *tile_; }
     int GetIndex() const { return index_; }

@@ -1,4 +1,6 @@
 // Reads a tile's tile-parts and packets, no sooner than its code-blocks need them.
+#include <algorithm>
+
 #include "j2k/codestream/codestream.h"
 
 namespace j2k {
@@ -35,11 +37,12 @@ void Tile::ReadHeaderSegments(const TilePart& part) {
             ppt.AddSegment(segment);
         } else if (segment.GetCode() == kPLT) {
             if (packetLengths_) packetLengths_->ParsePlt(segment, cod(), poc());
-        } else {
+        } else if (segment.GetCode() != kPOC || part.Index >= progressionTileParts_) {
             codestream_.CreateTileParameters(index_);
             store.ReadMarkerSegment(segment, index_, part.Index);
         }
     }
+    progressionTileParts_ = std::max(progressionTileParts_, part.Index + 1);
     if (part.PackedHeaders) input_.AddPackedHeaders(*part.PackedHeaders);
     if (ppt.IsPresent()) input_.AddPackedHeaders(ppt.TakeTilePart());
     if (packetLengths_) {
@@ -47,6 +50,24 @@ void Tile::ReadHeaderSegments(const TilePart& part) {
                                       static_cast<std::int64_t>(part.BodyAddress), cod(), poc(),
                                       input_.HasPacked);
     }
+}
+
+// The progressions of a tile's packets may stand in a later tile-part than the packets (A.6.6).
+bool Tile::ReadProgressionsAhead() {
+    ParamObject& store = codestream_.GetParams();
+    for (bool found = false; !found; ++progressionTileParts_) {
+        const int index = progressionTileParts_;
+        if (announcedTileParts_ > 0 && index >= announcedTileParts_) return false;
+        const TilePart* part = codestream_.GetTileParts().Find(index_, index);
+        if (!part || part->Index != index) return false;
+        ByteSource header(part->Header);
+        for (MarkerSegment segment; segment.Read(header);) {
+            if (segment.GetCode() != kPOC) continue;
+            codestream_.CreateTileParameters(index_);
+            found |= store.ReadMarkerSegment(segment, index_, index);
+        }
+    }
+    return true;
 }
 
 void Tile::ReadPacketsOf(const Precinct& precinct) {

@@ -1,10 +1,12 @@
 // The sequencer against the nested loops of B.12.1, which visit every point of the tile.
 #include <array>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
 
 #include "tests/j2k/fixtures/dice.h"
+#include "tests/j2k/fixtures/stream_parts.h"
 
 namespace j2k::test {
 namespace {
@@ -140,6 +142,123 @@ TEST(PacketSequencer, FollowsTheNestedLoopsOfEveryOrder) {
     }
 }
 
+// A decoder leaves out the records that order nothing, so some are made to repeat or fall short.
+TEST(PacketSequencer, ADecoderFollowsTheMainHeadersProgressionsInEveryTile) {
+    for (unsigned seed = 0; seed < 60; ++seed) {
+        Dice dice(seed);
+        const Layout layout = dice.AnyLayout({1, 2});
+        Writer writer(layout);
+        writer.UseLayers(3);
+        writer.Cod().SetPair(SPcod_Precincts, dice.PowersOfTwo(2, 4));
+        PocParams& poc = writer.Params<PocParams>();
+        const int count = dice.Between(1, 8);
+        for (int record = 0; record < count; ++record) {
+            const Progression progression{dice.Between(0, 2), dice.Between(0, 2),
+                                          dice.Between(0, 3), dice.Between(0, 5),
+                                          dice.Between(1, 5), dice.Between(0, 4)};
+            poc.SetProgression(record, progression);
+            if (dice.OneIn(3)) poc.SetProgression(++record, progression);
+        }
+        poc.SetProgression(poc.CountRecords(ZPOC_O), {0, 0, 3, 33, 4, dice.Between(0, 4)});
+        const Channels image = Paint(layout);
+        Bytes stream;
+        ASSERT_EQ(StatusOf([&] { stream = writer.Write(image); }), J2kStatus::Ok) << seed;
+        Channels result;
+        ASSERT_EQ(StatusOf([&] { result = Read(stream); }), J2kStatus::Ok) << seed;
+        EXPECT_EQ(LargestDifference(image, result), 0) << "seed " << seed;
+    }
+}
+
+Bytes PocBody(std::initializer_list<Progression> progressions) {
+    Bytes body;
+    for (const auto& [rs, cs, lye, re, ce, order] : progressions) {
+        AppendField(body, rs, 1);
+        AppendField(body, cs, 1);
+        AppendField(body, lye, 2);
+        for (const int field : {re, ce, order}) AppendField(body, field, 1);
+    }
+    return body;
+}
+
+// Moves the packets of tile-part `index` from the `count`th on into a tile-part of their own,
+// which brings the POC segments of the first. Every TNsot is left unsaid.
+void SplitTilePart(StreamParts& parts, std::size_t index, std::size_t count) {
+    TilePartParts& first = parts.TileParts.at(index);
+    TilePartParts second = first;
+    const std::vector<PacketParts> packets = first.Packets();
+    first.SetPackets({packets.begin(), packets.begin() + count});
+    first.Header.clear();
+    second.SetPackets({packets.begin() + count, packets.end()});
+    parts.TileParts.insert(parts.TileParts.begin() + index + 1, second);
+    for (int i = 0; TilePartParts & part : parts.TileParts) {
+        part.Index = i++;
+        part.Count = 0;
+    }
+}
+
+TEST(PacketSequencer, ReadsTheSameProgressionsWhereverTheirSegmentsStand) {
+    const Layout layout;
+    Writer writer(layout);
+    writer.UseLayers(3);
+    writer.Cod().SetPair(SPcod_Precincts, Size{16, 16});
+    writer.Cod().SetBool(Scod_SOP, true);
+    writer.Cod().SetBool(Scod_EPH, true);
+    const Progression first{0, 1, 2, 4, 3, kCPRL};
+    const Progression second{0, 0, 3, 4, 3, kRLCP};
+    writer.Params<PocParams>(0).SetProgression(0, {0, 0, 2, 4, 1, kRPCL});
+    writer.Params<PocParams>(0).SetProgression(1, first);
+    writer->GetParams().Attach<PocParams>(0).SetProgression(0, second);
+    const Channels image = Paint(layout);
+    Bytes stream;
+    ASSERT_EQ(StatusOf([&] { stream = writer.Write(image); }), J2kStatus::Ok);
+    const StreamParts written(stream);
+    ASSERT_EQ(written.TileParts.size(), 2u);
+
+    const Segment mainHeaderPoc{kPOC, PocBody({{0, 0, 3, 33, 3, kLRCP}})};
+    const Segment bothInOne{kPOC, PocBody({{0, 0, 2, 4, 1, kRPCL}, first, second})};
+    const struct {
+        const char* Where;
+        std::function<void(StreamParts&)> Move;
+    } placements[] = {
+        {"a segment in each tile-part", [](StreamParts&) {}},
+        {"both in the main header",
+         [&](StreamParts& parts) {
+             parts.Header.push_back(bothInOne);
+             for (TilePartParts& part : parts.TileParts) part.Header.clear();
+         }},
+        {"both in the first tile-part",
+         [&](StreamParts& parts) {
+             parts.TileParts[0].Header = {bothInOne};
+             parts.TileParts[1].Header.clear();
+         }},
+        {"both in the second tile-part",
+         [&](StreamParts& parts) {
+             parts.TileParts[0].Header.clear();
+             parts.TileParts[1].Header = {bothInOne};
+         }},
+        {"both in the second tile-part, with another in the main header",
+         [&](StreamParts& parts) {
+             parts.Header.push_back(mainHeaderPoc);
+             parts.TileParts[0].Header.clear();
+             parts.TileParts[1].Header = {bothInOne};
+         }},
+        {"a segment in each tile-part, with another in the main header",
+         [&](StreamParts& parts) { parts.Header.push_back(mainHeaderPoc); }},
+        {"the first's packets begin in a tile-part without one",
+         [](StreamParts& parts) { SplitTilePart(parts, 0, 5); }},
+        {"the second's packets begin in a tile-part without one",
+         [](StreamParts& parts) { SplitTilePart(parts, 1, 5); }},
+    };
+    for (const auto& [where, move] : placements) {
+        StreamParts parts = written;
+        move(parts);
+        Channels result;
+        const J2kStatus status = StatusOf([&] { result = Read(parts.Join()); });
+        EXPECT_EQ(status, J2kStatus::Ok) << where;
+        EXPECT_TRUE(status == J2kStatus::Ok && LargestDifference(image, result) == 0) << where;
+    }
+}
+
 TEST(PacketSequencer, AnEncoderRefusesProgressionsThatCannotOrderEveryPacket) {
     const Layout thirds{.Components = {Unsigned(8, {1, 3})}};
     for (const Progression& progression :
@@ -148,6 +267,14 @@ TEST(PacketSequencer, AnEncoderRefusesProgressionsThatCannotOrderEveryPacket) {
         writer.Params<PocParams>().SetProgression(0, progression);
         EXPECT_EQ(StatusOf([&] { writer.Write(Paint(thirds)); }), J2kStatus::CorruptStream);
     }
+}
+
+TEST(PacketSequencer, AnEncoderRefusesATileWhoseProgressionsBeginInALaterTilePart) {
+    Writer writer;
+    writer.UseLayers(2);
+    writer.Params<PocParams>().SetProgression(0, {0, 0, 1, 4, 3, kLRCP});
+    writer->GetParams().Attach<PocParams>(0).SetProgression(0, {0, 0, 2, 4, 3, kRLCP});
+    EXPECT_EQ(StatusOf([&] { writer.Write(Paint({})); }), J2kStatus::CorruptStream);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Streams of at most 64 KB that ask for as much work and memory as a 300 x 200 bitmap allows.
+// Streams of at most 64 KB that ask for as much work and memory as a bitmap of 300 x 200, or of
+// 1920 x 1080, allows.
 // The times that ctest prints for the optimised build should all be well under a second.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ struct WorstCase {
     const char* Name;
     CraftedStream (*Craft)();
     J2kStatus Status = J2kStatus::Ok;
+    Size Picture{200, 300};
 };
 
 void PrintTo(const WorstCase& worst, std::ostream* out) {
@@ -19,6 +21,7 @@ void PrintTo(const WorstCase& worst, std::ostream* out) {
 }
 
 constexpr Size kOnePixel{1, 1};
+constexpr Size kFullHd{1080, 1920};
 const Bytes kEmptyPacket{0};
 
 // The roots of its inclusion trees are in the first layer, and nothing below them ever is.
@@ -28,6 +31,22 @@ const Bytes kPacketOfStillSilentBranches{0b1000'0000};
 // Progressions that cover no packet, so that a tile must look at them all.
 Bytes IdlePoc(int records) {
     return Segment(kPOC, Repeated({0, 4, 0, 1, 33, 5, kPCRL}, records));
+}
+
+// Progressions that each reach a further layer of the highest resolution, which nearly every tile
+// lacks, so that none can be left out before the tiles are known.
+Bytes RisingPoc(int records) {
+    Bytes body;
+    for (int layer = 1; layer <= records; ++layer) {
+        body = std::move(body) + Bytes{kMaxLevels,
+                                       0,
+                                       static_cast<std::uint8_t>(layer >> 8),
+                                       static_cast<std::uint8_t>(layer),
+                                       kMaxLevels + 1,
+                                       4,
+                                       kLRCP};
+    }
+    return Segment(kPOC, body);
 }
 
 // clang-format off
@@ -46,10 +65,19 @@ const WorstCase kWorstCases[] = {
     {"ThousandsOfProgressionsInThousandsOfTiles", [] {
         return CraftedStream({.Tile = {4, 4}}).Add(IdlePoc(4660)).FillWithTiles({}, kEmptyPacket);
     }},
+    {"ThousandsOfProgressionsThatAllCountInOnePixelTiles", [] {
+        return CraftedStream({.Tile = kOnePixel, .Layers = kMaxLayers, .Steps = 3 * kMaxLevels - 3})
+            .Add(RisingPoc(4660)).FillWithTiles({}, kEmptyPacket);
+    }},
     {"ThousandsOfProgressionsInOnePixelTiles", [] {
         return CraftedStream({.Tile = kOnePixel, .Steps = 3 * kMaxLevels - 3})
             .Add(IdlePoc(4660)).FillWithTiles({}, kEmptyPacket);
     }},
+    {"TilesWithoutDataInAFullHdPicture", [] {
+        return CraftedStream({.Picture = kFullHd, .Tile = {5, 8}, .Components = 3,
+                              .Layers = kMaxLayers, .Steps = 57})
+            .AddTilePart(0, 0, {}, kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
     {"ProgressionsInEveryTilePart", [] {
         CraftedStream stream({});
         for (int index = 0; index < 255; ++index) {
@@ -102,7 +130,7 @@ class WorstCaseStream : public testing::TestWithParam<WorstCase> {};
 TEST_P(WorstCaseStream, TakesLittleMemory) {
     const Bytes stream = GetParam().Craft().GetBytes();
     ASSERT_LE(std::ssize(stream), CraftedStream::kMaxBytes);
-    Bitmap bitmap(300, 200, 32);
+    Bitmap bitmap(GetParam().Picture.Width, GetParam().Picture.Height, 32);
 
     const WatchedHeap heap;
     const J2kStatus status = Decode(stream, bitmap);
