@@ -44,6 +44,44 @@ TEST(RateAllocation, EachLayerMeetsItsTargetAndIsAsGoodAsAStreamOfThatSize) {
         << "the thresholds reported give the same layers";
 }
 
+// PLT segments and the headers of the tile-parts split off are part of what a target holds, and
+// they are filled as closely as the plain stream.
+TEST(RateAllocation, TargetsHoldHoweverTilePartsAreCutAndIndexed) {
+    const Layout layout{.Image = kLayout.Image, .Tiles = {{}, {64, 64}}};
+    const Channels image = Paint(layout);
+    const auto write = [&](const std::vector<std::int64_t>& targets, int split, bool plt) {
+        Writer writer(layout);
+        writer.Cod().SetBool(Srev, false);
+        writer.Cod().SetInt(SGcod_Layers, static_cast<int>(targets.size()));
+        writer.Params<OrgParams>().SetInt(Ztwx, split);
+        writer.Params<OrgParams>().SetBool(Zzwlt, plt);
+        writer.Targets = targets;
+        EXPECT_EQ(std::ssize(writer.Write(image)), writer.Targets.back());
+        return writer.Targets;
+    };
+    const struct {
+        int Split;
+        bool Plt;
+        std::vector<std::int64_t> Targets;
+    } cases[] = {
+        {0, true, {6000}},
+        {kSplitAtResolution, false, {6000}},
+        {kSplitAtComponent, false, {6000}},
+        {kSplitAtResolution | kSplitAtComponent, true, {6000}},
+        {kSplitAtLayer, false, {3000, 6000}},
+        {kSplitAtResolution | kSplitAtLayer, true, {3000, 6000}},
+    };
+    for (const auto& [split, plt, targets] : cases) {
+        SCOPED_TRACE(testing::Message() << "split " << split << ", PLT " << plt);
+        const std::vector<std::int64_t> plain = write(targets, 0, false);
+        const std::vector<std::int64_t> sizes = write(targets, split, plt);
+        for (std::size_t layer = 0; layer < targets.size(); ++layer) {
+            EXPECT_LE(sizes[layer], targets[layer]) << layer;
+            EXPECT_GE(sizes[layer], plain[layer] * 0.99) << layer;
+        }
+    }
+}
+
 TEST(RateAllocation, LayersWithoutATargetAreSpacedGeometrically) {
     const Channels image = Paint(kLayout);
     for (const auto& [given, expected] : {std::pair<std::vector<std::int64_t>, std::vector<int>>{
