@@ -42,7 +42,7 @@ struct InputRestrictions {
     int Components = 0;  // 0: all from the first on.
     int DiscardLevels = 0;
     int LayerLimit = kMaxLayers;
-    std::optional<Rect> Region = {};  // On the real canvas.
+    std::optional<Rect> Region = {};  // On the real canvas. An encoder codes the whole image.
 };
 
 // One measurement of a quality layer.

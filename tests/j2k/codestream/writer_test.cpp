@@ -121,6 +121,32 @@ TEST(Writer, ATileWithoutSamplesStillHasATilePart) {
     EXPECT_EQ(parts.TileParts[1].Length, 14u);
 }
 
+// The writer ends every codestream that it finishes, whichever tiles the caller keeps or looks at.
+TEST(Writer, EndsWithEocWhenATileIsKeptOrARegionIsSet) {
+    const Channels image = Paint(kTwoTiles);
+    const struct {
+        const char* What;
+        void (*Set)(Writer&);
+    } cases[] = {
+        {"a kept tile", [](Writer& w) { w->OpenTile({})->Keep = true; }},
+        {"a region",
+         [](Writer& w) {
+             w->ApplyInputRestrictions({.Region = Rect{0, 0, 9, 9}});
+         }},
+    };
+    for (const auto& [what, set] : cases) {
+        Writer writer(kTwoTiles);
+        writer->GetParams().FinalizeAll();
+        set(writer);
+        const Bytes stream = writer.Write(image);
+        ASSERT_GE(stream.size(), 2u) << what;
+        EXPECT_EQ(Bytes(stream.end() - 2, stream.end()), (Bytes{0xFF, 0xD9})) << what;
+        EXPECT_EQ(StreamParts(stream).TileParts.size(), 2u) << what;
+        EXPECT_EQ(LargestDifference(image, Read(stream)), 0) << what;
+        EXPECT_EQ(writer.Flush(), stream) << what << ": the kept tile is not written again";
+    }
+}
+
 TEST(Writer, BreakingARuleOfTheProfileIsNoted) {
     const struct {
         const char* What;
