@@ -147,6 +147,47 @@ TEST(RateAllocation, FlushingAsRowsArriveWritesTheSamePictureWithLessMemory) {
     }
 }
 
+// The first flush comes while the first row of tiles is being coded; the last one brings new
+// values.
+TEST(RateAllocation, ALaterFlushTakesTheValuesThatItIsGiven) {
+    const Layout layout{.Image = kLayout.Image, .Tiles = {{}, {128, 192}}};
+    const Channels image = Paint(layout);
+    const auto write = [&](const Writer& early, const Writer& late) {
+        Writer writer = LossyWriter(early.Targets, layout);
+        writer.Thresholds = early.Thresholds;
+        bool flushed = false;
+        writer.Code(image, [&] {
+            if (!flushed && writer->ReadyForFlush()) flushed = (writer.Flush(), true);
+        });
+        EXPECT_TRUE(flushed);
+        writer.Targets = late.Targets;
+        writer.Thresholds = late.Thresholds;
+        return writer.Flush();
+    };
+    const auto secondTile = [](const Bytes& stream) {
+        Bytes body;
+        for (const TilePartParts& part : StreamParts(stream).TileParts) {
+            if (part.Tile == 1) Append(body, part.Body);
+        }
+        return body;
+    };
+
+    // A threshold after a target, and after another threshold.
+    Writer coarse = LossyWriter({0});
+    coarse.Thresholds = {60000};
+    Writer fine = LossyWriter({0});
+    fine.Thresholds = {52000};
+    Writer allFine = LossyWriter({0}, layout);
+    allFine.Thresholds = fine.Thresholds;
+    const Bytes expected = secondTile(allFine.Write(image));
+    EXPECT_EQ(secondTile(write(LossyWriter({3000}), fine)), expected);
+    EXPECT_EQ(secondTile(write(coarse, fine)), expected);
+
+    const std::int64_t size = std::ssize(write(LossyWriter({3000}), LossyWriter({9000})));
+    EXPECT_LE(size, 9000);
+    EXPECT_GE(size, 9000 * 0.97);
+}
+
 TEST(SlopeHistogram, SavesPassesThatWouldNotFitWithoutHarmingThePicture) {
     const Channels image = Paint(kLayout);
     Writer plain = LossyWriter({5000});
