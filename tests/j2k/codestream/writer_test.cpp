@@ -147,6 +147,44 @@ TEST(Writer, EndsWithEocWhenATileIsKeptOrARegionIsSet) {
     }
 }
 
+// The transformation byte names the filter alone; whether it is reversible goes with the
+// quantisation style, which may differ from one tile or component to the next.
+TEST(Writer, ReadsBackWhetherTheFiveThreeFilterIsReversible) {
+    const Channels image = Paint(kTwoTiles);
+    const struct {
+        const char* What;
+        void (*Set)(Writer&);
+    } cases[] = {
+        {"quantised", [](Writer&) {}},
+        {"but for one component", [](Writer& w) { w.Cod(kMainHeader, 2).SetBool(Srev, true); }},
+        {"but for one tile", [](Writer& w) { w.Cod(1).SetBool(Srev, true); }},
+    };
+    for (const auto& [what, set] : cases) {
+        Writer writer(kTwoTiles);
+        writer.Cod().SetBool(Srev, false);
+        writer.Cod().SetInt(SPcod_Wavelet, kReversible53);
+        writer.Params<QcdParams>().SetFloat(Sqcd_SS, 0x1p-13f);
+        set(writer);
+        writer->GetParams().FinalizeAll();
+        bool reversible[2][3];
+        for (int tile = 0; tile < 2; ++tile) {
+            for (int c = 0; c < 3; ++c) reversible[tile][c] = writer.Cod(tile, c).IsOn(Srev);
+        }
+        const Bytes stream = writer.Write(image);
+        EXPECT_EQ(StreamParts(stream).Header.at(1).Body.at(9), kReversible53) << what;
+
+        const auto input = Codestream::CreateForInput(stream);
+        for (int tile = 0; tile < 2; ++tile) {
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(input->OpenTile({0, tile})->GetComponent(c).IsReversible(),
+                          reversible[tile][c])
+                    << what << ", tile " << tile << ", component " << c;
+            }
+        }
+        EXPECT_LE(LargestDifference(image, Read(stream)), 1) << what;
+    }
+}
+
 TEST(Writer, BreakingARuleOfTheProfileIsNoted) {
     const struct {
         const char* What;
