@@ -11,6 +11,11 @@ using namespace param;
 
 const Layout kTwoTiles{.Tiles = {{}, {64, 40}}};
 
+struct Setting {
+    const char* What;
+    void (*Set)(Writer&);
+};
+
 TEST(Writer, WritesEachOverrideOnceAndWhereItBelongs) {
     Writer writer(kTwoTiles);
     writer.Cod().SetInt(SPcod_DecompLevels, 1);
@@ -124,10 +129,7 @@ TEST(Writer, ATileWithoutSamplesStillHasATilePart) {
 // The writer ends every codestream that it finishes, whichever tiles the caller keeps or looks at.
 TEST(Writer, EndsWithEocWhenATileIsKeptOrARegionIsSet) {
     const Channels image = Paint(kTwoTiles);
-    const struct {
-        const char* What;
-        void (*Set)(Writer&);
-    } cases[] = {
+    const Setting cases[] = {
         {"a kept tile", [](Writer& w) { w->OpenTile({})->Keep = true; }},
         {"a region",
          [](Writer& w) {
@@ -151,10 +153,7 @@ TEST(Writer, EndsWithEocWhenATileIsKeptOrARegionIsSet) {
 // quantisation style, which may differ from one tile or component to the next.
 TEST(Writer, ReadsBackWhetherTheFiveThreeFilterIsReversible) {
     const Channels image = Paint(kTwoTiles);
-    const struct {
-        const char* What;
-        void (*Set)(Writer&);
-    } cases[] = {
+    const Setting cases[] = {
         {"quantised", [](Writer&) {}},
         {"but for one component", [](Writer& w) { w.Cod(kMainHeader, 2).SetBool(Srev, true); }},
         {"but for one tile", [](Writer& w) { w.Cod(1).SetBool(Srev, true); }},
