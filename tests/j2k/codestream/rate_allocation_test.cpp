@@ -56,7 +56,8 @@ TEST(RateAllocation, TargetsHoldHoweverTilePartsAreCutAndIndexed) {
         writer.Params<OrgParams>().SetInt(Ztwx, split);
         writer.Params<OrgParams>().SetBool(Zzwlt, plt);
         writer.Targets = targets;
-        EXPECT_EQ(std::ssize(writer.Write(image)), writer.Targets.back());
+        const Bytes stream = writer.Write(image);
+        EXPECT_EQ(std::ssize(stream), writer.Targets.back());
         return writer.Targets;
     };
     const struct {
