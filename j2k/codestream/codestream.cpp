@@ -161,7 +161,7 @@ Tile* Codestream::OpenTile(Point index) {
 
 Tile* Codestream::CreateTile(Point index) {
     const Rect rect = tileGrid_.CellRect(index, image_);
-    if (!options_.KeepTiles && !options_.Persistent &&
+    if (decoding_ && !options_.KeepTiles && !options_.Persistent &&
         !RectanglesOverlap(rect, *restrictions_.Region)) {
         return nullptr;
     }
@@ -173,9 +173,11 @@ Tile* Codestream::CreateTile(Point index) {
 void Codestream::RetireTile(int index) {
     if (options_.KeepTiles) return;
     TileEntry& entry = tiles_[index];
-    entry.Retired = !entry.Live->Keep;
+    const bool keep = entry.Live->Keep;
+    // A decoder may build a kept tile again; an encoder has written it, and is done with it.
+    entry.Retired = !keep || !decoding_;
     entry.Live.reset();
-    if (entry.Retired) params_.RemoveTile(index);
+    if (!keep) params_.RemoveTile(index);
 }
 
 void Codestream::SetMode(bool resilient, bool fussy, bool sopEverywhere) {

@@ -42,7 +42,7 @@ struct InputRestrictions {
     int Components = 0;  // 0: all from the first on.
     int DiscardLevels = 0;
     int LayerLimit = kMaxLayers;
-    std::optional<Rect> Region = {};  // On the real canvas.
+    std::optional<Rect> Region = {};  // On the real canvas. An encoder codes the whole image.
 };
 
 // One measurement of a quality layer.
@@ -127,7 +127,8 @@ public:
     bool ReadyForFlush();
     // Writes all that can be written, and EOC after the last of it. Each span is empty or has an
     // entry for each layer: going in, the size that the codestream may have up to that layer or the
-    // layer's slope threshold (0 for none), as the first call gives them; coming out, the result.
+    // layer's slope threshold (0 for none); coming out, the result. A value that differs from the
+    // last result takes the place of what an earlier call gave.
     // `slack` is the share of a target that may stay unused. Several layers wait for the whole
     // image. Targets leave out PLT segments and the headers of tile-parts that are split off.
     void Flush(std::span<std::int64_t> layerBytes, std::span<std::uint16_t> thresholds,
@@ -174,9 +175,13 @@ private:
 
     struct Layer {
         std::int64_t RequestedTarget = 0;
+        int GivenThreshold = 0;  // 0: one is searched for.
         std::int64_t Target = 0;
         std::int64_t Bytes = 0;
         int Threshold = 0;
+        // What the last flush handed back, which the next one may be given again.
+        std::int64_t ReportedBytes = 0;
+        int ReportedThreshold = 0;
     };
 
     Codestream(bool decoding, const CodestreamOptions& options)
@@ -230,7 +235,6 @@ private:
 
     ByteSink sink_;
     std::vector<Layer> layers_;
-    bool fixedThresholds_ = false;
     bool mainHeaderWritten_ = false;
     bool ended_ = false;
     std::int64_t headerBytes_ = 0;

@@ -15,7 +15,9 @@ void Codestream::ApplyInputRestrictions(const InputRestrictions& restrictions) {
     restrictions_ = restrictions;
     restrictions_.Components =
         restrictions.Components < 1 ? available : std::min(restrictions.Components, available);
-    restrictions_.Region = image_.Intersect(restrictions.Region.value_or(image_));
+    // A region chooses what a decoder reads. An encoder codes every tile, and each of them whole.
+    restrictions_.Region =
+        decoding_ ? image_.Intersect(restrictions.Region.value_or(image_)) : image_;
 }
 
 const ImageComponent& Codestream::Apparent(int component) const {

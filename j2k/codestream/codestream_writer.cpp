@@ -19,7 +19,7 @@ void Codestream::Flush(std::span<std::int64_t> layerBytes, std::span<std::uint16
     // A precinct's later layers depend on the earlier ones, which must not change once written.
     if (!complete && layers_.size() > 1) return;
 
-    if (fixedThresholds_) {
+    if (layers_[0].GivenThreshold != 0) {
         for (int layer = 0; layer < std::ssize(layers_); ++layer) {
             MeasureLayer(
                 {.Layer = layer, .Threshold = layers_[layer].Threshold, .TrimAllowed = true});
@@ -30,31 +30,34 @@ void Codestream::Flush(std::span<std::int64_t> layerBytes, std::span<std::uint16
     Write();
 
     std::int64_t total = 0;
-    for (std::size_t layer = 0; layer < layers_.size(); ++layer) {
-        total += layers_[layer].Bytes;
-        if (!layerBytes.empty()) layerBytes[layer] = total;
-        if (!thresholds.empty()) {
-            thresholds[layer] = static_cast<std::uint16_t>(layers_[layer].Threshold);
-        }
+    for (std::size_t index = 0; index < layers_.size(); ++index) {
+        Layer& layer = layers_[index];
+        total += layer.Bytes;
+        layer.ReportedBytes = total;
+        layer.ReportedThreshold = layer.Threshold;
+        if (!layerBytes.empty()) layerBytes[index] = total;
+        if (!thresholds.empty()) thresholds[index] = static_cast<std::uint16_t>(layer.Threshold);
     }
 }
 
 void Codestream::SetUpLayers(std::span<const std::int64_t> targets,
                              std::span<const std::uint16_t> thresholds) {
-    const bool first = layers_.empty();
-    if (first) {
+    if (layers_.empty()) {
         layers_.resize(std::max({targets.size(), thresholds.size(), std::size_t{1}}));
-        fixedThresholds_ = !thresholds.empty() && thresholds[0] != 0;
     }
     for (const std::size_t count : {targets.size(), thresholds.size()}) {
         Require(count == 0 || count == layers_.size(), J2kStatus::InvalidParameters);
     }
     for (std::size_t index = 0; index < layers_.size(); ++index) {
         Layer& layer = layers_[index];
-        if (first && !targets.empty()) layer.RequestedTarget = targets[index];
-        if (fixedThresholds_ && !thresholds.empty() && thresholds[index] != 0) {
-            layer.Threshold = thresholds[index];
+        // The caller may hand back what the last flush reported, which asks for nothing new.
+        if (!targets.empty() && targets[index] != layer.ReportedBytes) {
+            layer.RequestedTarget = targets[index];
         }
+        if (!thresholds.empty() && thresholds[index] != layer.ReportedThreshold) {
+            layer.GivenThreshold = thresholds[index];
+        }
+        if (layers_[0].GivenThreshold != 0) layer.Threshold = layer.GivenThreshold;
         layer.Target = layer.RequestedTarget;
     }
 }

@@ -38,5 +38,7 @@ inline constexpr int kMaxSegmentBody = 0xFFFF - kLengthFieldBytes;
 // Whole segments, with marker and length field.
 inline constexpr int kSotBytes = 12;
 inline constexpr int kSopBytes = 6;
+// SOT and SOD, which every tile-part has.
+inline constexpr int kTilePartBytes = kSotBytes + kMarkerBytes;
 
 }  // namespace j2k

@@ -21,6 +21,12 @@ std::uint32_t ReadPacketLength(ByteSource& source) {
 
 }  // namespace
 
+int PacketLengthBytes(std::int64_t length) {
+    int bytes = 1;
+    while (length >> kGroupBits * bytes > 0) ++bytes;
+    return bytes;
+}
+
 void PutPacketLength(ByteSink& sink, std::int64_t length) {
     int shift = 0;
     while (length >> shift >= kMoreFollows) shift += kGroupBits;

@@ -11,6 +11,10 @@ namespace j2k {
 
 // An Iplt: seven bits to a byte, the most significant first, the top bit set while more follow.
 void PutPacketLength(ByteSink& sink, std::int64_t length);
+int PacketLengthBytes(std::int64_t length);
+
+// A PLT segment's marker, length and Zplt.
+inline constexpr int kPltFixedBytes = kMarkerBytes + kLengthFieldBytes + 1;
 
 class PacketLengthIndex {
 public:

@@ -160,9 +160,11 @@ void CodParams::ReadComponentStyle(ByteSource& body, bool precincts) {
         SetInt(SPcod_XYBlock, 1 << exponent, 0, field);
     }
     SetInt(SPcod_ACModes, body.ReadByte());
+    // The quantisation says whether the 5/3 filter is reversible (QcdParams::ReadSegment). Until
+    // a segment of it is read, this is the likely answer.
     const int transform = ReadAtMost(body, kReversible53);
-    SetBool(Srev, transform == kReversible53);
     SetInt(SPcod_Wavelet, transform);
+    if (!GetBool(Srev)) SetBool(Srev, transform == kReversible53);
 
     SetBool(Scod_Precincts, precincts);
     for (int reduction = levels; precincts && reduction >= 0; --reduction) {
@@ -206,14 +208,13 @@ void CodParams::WriteSegment(ByteSink& sink, const ParamObject* reference, int) 
 }
 
 void CodParams::WriteComponentStyle(ByteSink& sink) const {
-    constexpr int kIrreversible53 = 2;
     sink.PutByte(GetLevels());
     for (const int field : {1, 0}) {
         sink.PutByte(ExactLog2(GetInt(SPcod_XYBlock, 0, field).value_or(0)) - kMinBlockExponent);
     }
     sink.PutByte(GetInt(SPcod_ACModes).value_or(0));
-    const int transform = GetInt(SPcod_Wavelet).value_or(0);
-    sink.PutByte(transform == kReversible53 && !IsOn(Srev) ? kIrreversible53 : transform);
+    // Without Srev the 5/3 filter is quantised: the QCD segment tells a reader so.
+    sink.PutByte(GetInt(SPcod_Wavelet).value_or(0));
     for (int reduction = GetLevels(); IsOn(Scod_Precincts) && reduction >= 0; --reduction) {
         const Size size = GetPrecinctSize(reduction);
         sink.PutByte(ExactLog2(size.Height) << 4 | ExactLog2(size.Width));

@@ -42,6 +42,7 @@ private:
     int ValueCount() const;
     void DeriveExponents();
     void FinalizeSteps();
+    void NoteReversibility(bool reversible);
     bool Repeats(const QcdParams& reference) const;
 };
 

@@ -8,20 +8,31 @@ namespace j2k {
 namespace {
 
 constexpr int kThresholdEnd = UINT16_MAX + 1;
-constexpr int kTilePartBytes = kSotBytes + kMarkerBytes;
 
 std::int64_t Scaled(std::int64_t bytes, double factor) {
     return static_cast<std::int64_t>(bytes * factor);
 }
 
 // With a carry, the packet gets what it would at the next higher threshold, and of the passes in
-// between as many as the carry pays for.
+// between as many as the carry pays for. A packet listed in PLT costs its length as well.
 PacketSize MeasurePacket(Precinct& precinct, const LayerTrial& trial, std::int64_t limit,
                          std::int64_t* carry) {
     Packet packet(precinct);
-    if (!carry) return packet.Simulate(trial.Layer, trial.Threshold, {limit, trial.TrimAllowed});
-    const std::int64_t available = packet.Simulate(trial.Layer, trial.Threshold + 1).Total + *carry;
-    const PacketSize size = packet.Simulate(trial.Layer, trial.Threshold, {available, true, true});
+    const bool listed = precinct.GetResolution().GetTile().WritesPlt();
+    const auto withLength = [&](PacketSize size) {
+        const int length = listed ? PacketLengthBytes(size.Total) : 0;
+        return PacketSize{size.Total + length, size.Header + length};
+    };
+    if (!carry) {
+        return withLength(
+            packet.Simulate(trial.Layer, trial.Threshold, {limit, trial.TrimAllowed}));
+    }
+    const std::int64_t available =
+        withLength(packet.Simulate(trial.Layer, trial.Threshold + 1)).Total + *carry;
+    // The length takes no more bytes than that of all that is available.
+    const std::int64_t room = available - (listed ? PacketLengthBytes(available) : 0);
+    const PacketSize size =
+        withLength(packet.Simulate(trial.Layer, trial.Threshold, {room, true, true}));
     *carry = available - size.Total;
     return size;
 }
@@ -48,16 +59,21 @@ PacketSize MeasureList(const LevelPrecinctList& list, const LayerTrial& trial, s
 
 }  // namespace
 
-// The main header and each tile's next tile-part header, as far as they are yet to be written.
+// The main header and the headers of the tile-parts, as far as they are yet to be written.
 std::int64_t Codestream::MeasureHeaders() {
     ByteSink counter;
     if (!mainHeaderWritten_) WriteMainHeader(counter);
     std::int64_t bytes = counter.GetCount();
     for (int t = 0; t < GetTileCount(); ++t) {
         const TileEntry& entry = tiles_[t];
-        if (entry.Retired || (entry.Live && entry.Live->IsWritten())) continue;
-        const int tilePart = entry.Live ? entry.Live->GetTilePartCount() : 0;
-        bytes += kTilePartBytes + params_.WriteMarkerSegments(counter, t, tilePart);
+        if (entry.Live) {
+            bytes += entry.Live->MeasureTilePartHeaders();
+        } else if (!entry.Retired) {
+            // Until it is built, a tile is taken to need one tile-part.
+            const bool plt = params_.InForce<OrgParams>(t).IsOn(param::Zzwlt);
+            bytes += kTilePartBytes + params_.WriteMarkerSegments(counter, t, 0) +
+                     (plt ? kPltFixedBytes : 0);
+        }
     }
     return bytes;
 }
@@ -69,7 +85,9 @@ std::int64_t Codestream::MeasureEmptyLayers(int layer) const {
         const Tile* tile = entry.Live.get();
         if (!tile || tile->GetLayers() <= layer + 1) continue;
         const std::int64_t perLayer = tile->GetTotalPackets() / tile->GetLayers();
-        bytes += (tile->GetLayers() - layer - 1) * perLayer * tile->GetEmptyPacketBytes();
+        const int listed = tile->WritesPlt() ? PacketLengthBytes(tile->GetEmptyPacketBytes()) : 0;
+        bytes +=
+            (tile->GetLayers() - layer - 1) * perLayer * (tile->GetEmptyPacketBytes() + listed);
     }
     return bytes;
 }

@@ -28,6 +28,9 @@ void Tile::InitFromParameters() {
     eph_ = cod.IsOn(param::Scod_EPH);
     colourTransform_ = cod.IsOn(param::SGcod_ColorTrans);
     anchor_ = cod.GetPair<Point>(param::Scod_ALB).value_or(Point{});
+    const auto& org = store.InForce<OrgParams>(index_);
+    tilePartSplit_ = org.GetInt(param::Ztwx).value_or(0);
+    writesPlt_ = org.IsOn(param::Zzwlt);
     layers_ = cod.GetInt(param::SGcod_Layers).value_or(0);
     Require(layers_ >= 1 && layers_ <= kMaxLayers, J2kStatus::InvalidParameters);
     codestream_.NoteLayers(layers_);

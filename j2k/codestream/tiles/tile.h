@@ -50,6 +50,9 @@ public:
     bool UsesColourTransform() const { return colourTransform_; }
     bool UsesSop() const { return sop_; }
     bool UsesEph() const { return eph_; }
+    // A TilePartSplit, and whether tile-part headers list the lengths of their packets.
+    int GetTilePartSplit() const { return tilePartSplit_; }
+    bool WritesPlt() const { return writesPlt_; }
     int GetEmptyPacketBytes() const { return 1 + (eph_ ? kMarkerBytes : 0); }
 
     // Read or written so far.
@@ -76,6 +79,9 @@ public:
     bool IsWritten() const { return tileParts_ > 0 && GetPacketCount() == GetTotalPackets(); }
     // Writes as many packets as are ready and belong in one tile-part. Returns its length, or 0.
     std::int64_t WriteTilePart();
+    // The bytes of the tile-part headers still to be written, but for the packet lengths in their
+    // PLT segments. Packets not yet ready are taken to join the tile-parts that they fall into.
+    std::int64_t MeasureTilePartHeaders();
 
 private:
     void InitFromParameters();
@@ -112,6 +118,8 @@ private:
     bool colourTransform_ = false;
     bool sop_ = false;
     bool eph_ = false;
+    int tilePartSplit_ = 0;
+    bool writesPlt_ = false;
     std::vector<TileComponent> components_;
     PacketSequencer sequencer_{*this};
     int tileParts_ = 0;

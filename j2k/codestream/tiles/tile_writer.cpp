@@ -8,6 +8,8 @@ namespace {
 
 constexpr int kMaxTileParts = 255;
 constexpr int kMaxPltSegments = 256;
+// Lengths below 2^35 bytes, which is more than a tile-part can hold.
+constexpr int kMaxPacketLengthBytes = 5;
 
 bool StartsNewTilePart(int split, const PacketId& first, const PacketId& packet) {
     const auto component = [](const PacketId& id) {
@@ -38,6 +40,12 @@ void WritePlt(ByteSink& sink, std::span<const std::int64_t> lengths) {
     }
 }
 
+// The PLT segments of a tile-part with so many packets, but for the lengths themselves.
+std::int64_t PltFixedBytes(std::int64_t packets) {
+    constexpr std::int64_t kLengthsPerSegment = (kMaxSegmentBody - 1) / kMaxPacketLengthBytes;
+    return kPltFixedBytes * std::max<std::int64_t>(CeilDiv(packets, kLengthsPerSegment), 1);
+}
+
 }  // namespace
 
 Precinct* Tile::FindReadyPrecinct(const std::optional<PacketId>& packet) {
@@ -51,15 +59,13 @@ bool Tile::IsNextPacketReady() {
 
 // The lengths of the packets that the next tile-part would hold; 0 for any not measured yet.
 std::vector<std::int64_t> Tile::PlanTilePart() {
-    const int split =
-        codestream_.GetParams().InForce<OrgParams>(index_).GetInt(param::Ztwx).value_or(0);
     std::vector<std::int64_t> lengths;
     sequencer_.Save();
     ++tileParts_;  // Its own progressions are in force.
     const std::optional<PacketId> first = sequencer_.NextPacket();
     for (auto packet = first; Precinct* precinct = FindReadyPrecinct(packet);
          packet = sequencer_.NextPacket()) {
-        if (StartsNewTilePart(split, *first, *packet)) break;
+        if (StartsNewTilePart(tilePartSplit_, *first, *packet)) break;
         lengths.push_back(precinct->PacketSizes.empty() ? 0 : precinct->PacketSizes[packet->Layer]);
         sequencer_.Advance();
     }
@@ -79,7 +85,7 @@ std::int64_t Tile::WriteTilePart() {
     ParamObject& store = codestream_.GetParams();
     const auto writeHeader = [&](ByteSink& sink) {
         store.WriteMarkerSegments(sink, index_, tilePart);
-        if (store.InForce<OrgParams>(index_).IsOn(param::Zzwlt)) WritePlt(sink, lengths);
+        if (writesPlt_) WritePlt(sink, lengths);
         sink.PutWord(kSOD);
     };
     ByteSink counter;
@@ -106,6 +112,35 @@ std::int64_t Tile::WriteTilePart() {
         sequencer_.Advance();
     }
     return psot;
+}
+
+std::int64_t Tile::MeasureTilePartHeaders() {
+    if (IsWritten()) return 0;
+    ParamObject& store = codestream_.GetParams();
+    ByteSink counter;
+    const int written = tileParts_;
+    sequencer_.Save();
+    std::int64_t bytes = 0;
+    std::optional<PacketId> packet;
+    for (;;) {
+        const int tilePart = tileParts_++;
+        if (!packet) packet = sequencer_.NextPacket();
+        std::int64_t packets = 0;
+        for (const std::optional<PacketId> first = packet;
+             packet && !StartsNewTilePart(tilePartSplit_, *first, *packet);
+             packet = sequencer_.NextPacket()) {
+            ++packets;
+            sequencer_.Advance();
+        }
+        // Progressions that never come leave packets that no tile-part can take.
+        if (packets == 0 && tilePart > written) break;
+        bytes += kTilePartBytes + store.WriteMarkerSegments(counter, index_, tilePart) +
+                 (writesPlt_ ? PltFixedBytes(packets) : 0);
+        if (GetPacketCount() == GetTotalPackets()) break;
+    }
+    tileParts_ = written;
+    sequencer_.Restore();
+    return bytes;
 }
 
 }  // namespace j2k

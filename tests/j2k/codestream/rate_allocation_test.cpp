@@ -44,6 +44,45 @@ TEST(RateAllocation, EachLayerMeetsItsTargetAndIsAsGoodAsAStreamOfThatSize) {
         << "the thresholds reported give the same layers";
 }
 
+// PLT segments and the headers of the tile-parts split off are part of what a target holds, and
+// they are filled as closely as the plain stream.
+TEST(RateAllocation, TargetsHoldHoweverTilePartsAreCutAndIndexed) {
+    const Layout layout{.Image = kLayout.Image, .Tiles = {{}, {64, 64}}};
+    const Channels image = Paint(layout);
+    const auto write = [&](const std::vector<std::int64_t>& targets, int split, bool plt) {
+        Writer writer(layout);
+        writer.Cod().SetBool(Srev, false);
+        writer.Cod().SetInt(SGcod_Layers, static_cast<int>(targets.size()));
+        writer.Params<OrgParams>().SetInt(Ztwx, split);
+        writer.Params<OrgParams>().SetBool(Zzwlt, plt);
+        writer.Targets = targets;
+        const Bytes stream = writer.Write(image);
+        EXPECT_EQ(std::ssize(stream), writer.Targets.back());
+        return writer.Targets;
+    };
+    const struct {
+        int Split;
+        bool Plt;
+        std::vector<std::int64_t> Targets;
+    } cases[] = {
+        {0, true, {6000}},
+        {kSplitAtResolution, false, {6000}},
+        {kSplitAtComponent, false, {6000}},
+        {kSplitAtResolution | kSplitAtComponent, true, {6000}},
+        {kSplitAtLayer, false, {3000, 6000}},
+        {kSplitAtResolution | kSplitAtLayer, true, {3000, 6000}},
+    };
+    for (const auto& [split, plt, targets] : cases) {
+        SCOPED_TRACE(testing::Message() << "split " << split << ", PLT " << plt);
+        const std::vector<std::int64_t> plain = write(targets, 0, false);
+        const std::vector<std::int64_t> sizes = write(targets, split, plt);
+        for (std::size_t layer = 0; layer < targets.size(); ++layer) {
+            EXPECT_LE(sizes[layer], targets[layer]) << layer;
+            EXPECT_GE(sizes[layer], plain[layer] * 0.99) << layer;
+        }
+    }
+}
+
 TEST(RateAllocation, LayersWithoutATargetAreSpacedGeometrically) {
     const Channels image = Paint(kLayout);
     for (const auto& [given, expected] : {std::pair<std::vector<std::int64_t>, std::vector<int>>{
@@ -107,6 +146,47 @@ TEST(RateAllocation, FlushingAsRowsArriveWritesTheSamePictureWithLessMemory) {
             EXPECT_LT(memory, plainMemory * 0.7);
         }
     }
+}
+
+// The first flush comes while the first row of tiles is being coded; the last one brings new
+// values.
+TEST(RateAllocation, ALaterFlushTakesTheValuesThatItIsGiven) {
+    const Layout layout{.Image = kLayout.Image, .Tiles = {{}, {128, 192}}};
+    const Channels image = Paint(layout);
+    const auto write = [&](const Writer& early, const Writer& late) {
+        Writer writer = LossyWriter(early.Targets, layout);
+        writer.Thresholds = early.Thresholds;
+        bool flushed = false;
+        writer.Code(image, [&] {
+            if (!flushed && writer->ReadyForFlush()) flushed = (writer.Flush(), true);
+        });
+        EXPECT_TRUE(flushed);
+        writer.Targets = late.Targets;
+        writer.Thresholds = late.Thresholds;
+        return writer.Flush();
+    };
+    const auto secondTile = [](const Bytes& stream) {
+        Bytes body;
+        for (const TilePartParts& part : StreamParts(stream).TileParts) {
+            if (part.Tile == 1) Append(body, part.Body);
+        }
+        return body;
+    };
+
+    // A threshold after a target, and after another threshold.
+    Writer coarse = LossyWriter({0});
+    coarse.Thresholds = {60000};
+    Writer fine = LossyWriter({0});
+    fine.Thresholds = {52000};
+    Writer allFine = LossyWriter({0}, layout);
+    allFine.Thresholds = fine.Thresholds;
+    const Bytes expected = secondTile(allFine.Write(image));
+    EXPECT_EQ(secondTile(write(LossyWriter({3000}), fine)), expected);
+    EXPECT_EQ(secondTile(write(coarse, fine)), expected);
+
+    const std::int64_t size = std::ssize(write(LossyWriter({3000}), LossyWriter({9000})));
+    EXPECT_LE(size, 9000);
+    EXPECT_GE(size, 9000 * 0.97);
 }
 
 TEST(SlopeHistogram, SavesPassesThatWouldNotFitWithoutHarmingThePicture) {

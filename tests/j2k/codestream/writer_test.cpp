@@ -11,6 +11,11 @@ using namespace param;
 
 const Layout kTwoTiles{.Tiles = {{}, {64, 40}}};
 
+struct Setting {
+    const char* What;
+    void (*Set)(Writer&);
+};
+
 TEST(Writer, WritesEachOverrideOnceAndWhereItBelongs) {
     Writer writer(kTwoTiles);
     writer.Cod().SetInt(SPcod_DecompLevels, 1);
@@ -119,6 +124,64 @@ TEST(Writer, ATileWithoutSamplesStillHasATilePart) {
     const StreamParts parts(Writer(layout).Write(Paint(layout)));
     ASSERT_EQ(parts.TileParts.size(), 3u);
     EXPECT_EQ(parts.TileParts[1].Length, 14u);
+}
+
+// The writer ends every codestream that it finishes, whichever tiles the caller keeps or looks at.
+TEST(Writer, EndsWithEocWhenATileIsKeptOrARegionIsSet) {
+    const Channels image = Paint(kTwoTiles);
+    const Setting cases[] = {
+        {"a kept tile", [](Writer& w) { w->OpenTile({})->Keep = true; }},
+        {"a region",
+         [](Writer& w) {
+             w->ApplyInputRestrictions({.Region = Rect{0, 0, 9, 9}});
+         }},
+    };
+    for (const auto& [what, set] : cases) {
+        Writer writer(kTwoTiles);
+        writer->GetParams().FinalizeAll();
+        set(writer);
+        const Bytes stream = writer.Write(image);
+        ASSERT_GE(stream.size(), 2u) << what;
+        EXPECT_EQ(Bytes(stream.end() - 2, stream.end()), (Bytes{0xFF, 0xD9})) << what;
+        EXPECT_EQ(StreamParts(stream).TileParts.size(), 2u) << what;
+        EXPECT_EQ(LargestDifference(image, Read(stream)), 0) << what;
+        EXPECT_EQ(writer.Flush(), stream) << what << ": the kept tile is not written again";
+    }
+}
+
+// The transformation byte names the filter alone; whether it is reversible goes with the
+// quantisation style, which may differ from one tile or component to the next.
+TEST(Writer, ReadsBackWhetherTheFiveThreeFilterIsReversible) {
+    const Channels image = Paint(kTwoTiles);
+    const Setting cases[] = {
+        {"quantised", [](Writer&) {}},
+        {"but for one component", [](Writer& w) { w.Cod(kMainHeader, 2).SetBool(Srev, true); }},
+        {"but for one tile", [](Writer& w) { w.Cod(1).SetBool(Srev, true); }},
+    };
+    for (const auto& [what, set] : cases) {
+        Writer writer(kTwoTiles);
+        writer.Cod().SetBool(Srev, false);
+        writer.Cod().SetInt(SPcod_Wavelet, kReversible53);
+        writer.Params<QcdParams>().SetFloat(Sqcd_SS, 0x1p-13f);
+        set(writer);
+        writer->GetParams().FinalizeAll();
+        bool reversible[2][3];
+        for (int tile = 0; tile < 2; ++tile) {
+            for (int c = 0; c < 3; ++c) reversible[tile][c] = writer.Cod(tile, c).IsOn(Srev);
+        }
+        const Bytes stream = writer.Write(image);
+        EXPECT_EQ(StreamParts(stream).Header.at(1).Body.at(9), kReversible53) << what;
+
+        const auto input = Codestream::CreateForInput(stream);
+        for (int tile = 0; tile < 2; ++tile) {
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(input->OpenTile({0, tile})->GetComponent(c).IsReversible(),
+                          reversible[tile][c])
+                    << what << ", tile " << tile << ", component " << c;
+            }
+        }
+        EXPECT_LE(LargestDifference(image, Read(stream)), 1) << what;
+    }
 }
 
 TEST(Writer, BreakingARuleOfTheProfileIsNoted) {
