@@ -28,6 +28,9 @@ void Tile::InitFromParameters() {
     eph_ = cod.IsOn(param::Scod_EPH);
     colourTransform_ = cod.IsOn(param::SGcod_ColorTrans);
     anchor_ = cod.GetPair<Point>(param::Scod_ALB).value_or(Point{});
+    // ISO/IEC 15444-1 keeps both grids at the origin, and no reader of it would place them
+    // elsewhere.
+    Require(codestream_.IsDecoding() || anchor_ == Point{}, J2kStatus::InvalidParameters);
     const auto& org = store.InForce<OrgParams>(index_);
     tilePartSplit_ = org.GetInt(param::Ztwx).value_or(0);
     writesPlt_ = org.IsOn(param::Zzwlt);

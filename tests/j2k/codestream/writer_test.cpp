@@ -184,6 +184,16 @@ TEST(Writer, ReadsBackWhetherTheFiveThreeFilterIsReversible) {
     }
 }
 
+// The grids' anchors are not ISO/IEC 15444-1: a reader of it would refuse the stream.
+TEST(Writer, RefusesToMoveTheGridsOffTheOrigin) {
+    for (const Point anchor : {Point{0, 1}, Point{1, 0}, Point{1, 1}}) {
+        Writer writer;
+        writer.Cod().SetPair(Scod_ALB, anchor);
+        EXPECT_EQ(StatusOf([&] { writer.Write(Paint({})); }), J2kStatus::InvalidParameters)
+            << anchor.Y << ", " << anchor.X;
+    }
+}
+
 TEST(Writer, BreakingARuleOfTheProfileIsNoted) {
     const struct {
         const char* What;
@@ -208,11 +218,6 @@ TEST(Writer, BreakingARuleOfTheProfileIsNoted) {
              w.Cod().SetPair(SPcod_Precincts, Size{32, 32});
          },
          false, true},
-        {"an anchor",
-         [](Writer& w) {
-             w.Cod().SetPair(Scod_ALB, Point{0, 1});
-         },
-         false, false},
         {"no levels", [](Writer& w) { w.Cod().SetInt(SPcod_DecompLevels, 0); }, false, false},
         {"a late start",
          [](Writer& w) {
