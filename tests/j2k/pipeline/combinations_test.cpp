@@ -218,11 +218,8 @@ TEST(Combinations, AnySettingsOfTheWriterRoundTrip) {
         Bytes stream;
         ASSERT_EQ(StatusOf([&] { stream = trial.Output.Write(trial.Image); }), J2kStatus::Ok);
         const Channels whole = Read(stream);
-        for (std::size_t c = 0; c < whole.size(); ++c) {
-            // A lone irreversible coefficient may lose late passes whose gain is estimated as none.
-            const int tolerance = anyWavelet ? 1 + (1 << whole[c].Info.BitDepth >> 10) : 0;
-            EXPECT_LE(LargestDifference({trial.Image[c]}, {whole[c]}), tolerance);
-        }
+        // The irreversible steps are finer than the samples.
+        EXPECT_EQ(LargestDifference(trial.Image, whole), 0);
         if (!anyWavelet && FitsTheFirst(whole)) {
             const Bitmap expected = ToBitmap(trial.Image);
             EXPECT_EQ(LargestByteDifference(Decoded(stream, expected), expected), 0);
