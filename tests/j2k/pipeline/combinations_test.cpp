@@ -38,7 +38,8 @@ TEST(Combinations, ComponentsOfAnySpacingAndPrecisionMeetInTheirPixels) {
     for (const auto& components : cases) {
         for (const Layout& layout : {Layout{{0, 0, 45, 67}, components},
                                      Layout{{3, 5, 45, 67}, components, {{1, 2}, {13, 9}}},
-                                     Layout{{1, 1, 9, 7}, components, {{1, 1}, {1, 3}}}}) {
+                                     Layout{{1, 1, 9, 7}, components, {{1, 1}, {1, 3}}},
+                                     Layout{{1, 3, 9, 31}, components, {{0, 3}, {4, 1}}}}) {
             SCOPED_TRACE(testing::Message()
                          << "case " << &components - cases << ", " << layout.Image);
             const Channels image = Paint(layout);
