@@ -10,10 +10,11 @@ export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 windows_presets=(win64 win32)
 no_32_bit="this kernel cannot run 32-bit programs and QVMJ2K_WINE32_RUNNER is not set"
 
-# Enough to build the module and run it. Wine's AVI Splitter is built on GStreamer's.
+# Enough to build the module and run it. Wine's AVI Splitter is built on GStreamer's; without Wine's
+# own fonts, the labels of the property pages do not fit their controls.
 module_packages=(
     cmake make ninja-build g++ googletest g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-    mingw-w64-tools wine wine64 libwine-dev gstreamer1.0-plugins-good xvfb xauth
+    mingw-w64-tools wine wine64 libwine-dev gstreamer1.0-plugins-good xvfb xauth fonts-wine
 )
 fuzz_packages=(cmake make g++ clang libclang-rt-14-dev)
 wine32_packages=(wine32:i386 gstreamer1.0-plugins-good:i386)

@@ -21,7 +21,11 @@ own_wine() {
     export GST_REGISTRY=$WINEPREFIX/gstreamer-registry.bin
     case $1 in
     setup) mkdir -p "$WINEPREFIX" ;;
-    start) { wineserver --persistent && wine wineboot; } </dev/null &>/dev/null ;;
+    start)
+        { wineserver --persistent && wine wineboot; } </dev/null &>/dev/null
+        # Wine looks for the fonts of Debian's fonts-wine in the prefix only.
+        ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+        ;;
     stop) wineserver --kill && wineserver --wait ;;
     *) mkdir -p "$WINEPREFIX" && exec wine "$@" ;;
     esac

@@ -133,13 +133,28 @@ private:
     Tile* tile_ = nullptr;
 };
 
+// Whether any component has samples in the column. All tiles of a column are alike in that.
+inline bool HasSamples(const Codestream& codestream, int column) {
+    const Point tile = codestream.GetValidTiles().Origin() + Point{0, column};
+    for (int c = 0; c < codestream.GetNumComponents(); ++c) {
+        if (codestream.GetTileDims(c, tile).Width > 0) return true;
+    }
+    return false;
+}
+
+// With sub-sampling, tiles one canvas column wide leave most columns without samples, and each
+// column costs memory. A decoder may pass over those; an encoder must still write their tiles.
+enum class EmptyColumns { Run, Skip };
+
 // Takes every column through all its tiles. `codeRow` returns false when a column's tile is done.
 template <class Column, class Image, class CodeRow>
-void RunColumns(Codestream& codestream, Image& image, RowDepth depth, CodeRow codeRow) {
+void RunColumns(Codestream& codestream, Image& image, RowDepth depth, CodeRow codeRow,
+                EmptyColumns empty = EmptyColumns::Run) {
     const Rect tiles = codestream.GetValidTiles();
     if (tiles.IsEmpty()) return;
     std::deque<Column> columns;
     for (int index = 0; index < tiles.Width; ++index) {
+        if (empty == EmptyColumns::Skip && !HasSamples(codestream, index)) continue;
         columns.emplace_back(image, codestream, index, depth);
     }
 

@@ -38,14 +38,17 @@ void TileColumnDecoder::WriteLine() {
 void DecodeTiles(Codestream& codestream, std::uint8_t* bitmap, const J2kFrameParams& params,
                  const ColourSpecInfo& colour, RowDepth depth) {
     OutputImage image(bitmap, params, ListComponents(codestream), colour);
-    // Every column costs memory, even one that sub-sampling leaves without a sample. Only those at
-    // the two edges have cause to be that narrow.
-    Require(codestream.GetValidTiles().Width - 2 <= params.Width, J2kStatus::InvalidParameters);
-    RunColumns<TileColumnDecoder>(codestream, image, depth, [](TileColumnDecoder& column) {
+    // A column spans a column of the canvas at least, and a canvas whose first component fits the
+    // bitmap spans less than that component's spacing times one more than the bitmap's width.
+    const std::int64_t canvasColumns =
+        std::int64_t{codestream.GetSubsampling(0).Width} * (std::int64_t{params.Width} + 1);
+    Require(codestream.GetValidTiles().Width < canvasColumns, J2kStatus::InvalidParameters);
+    const auto decodeRow = [](TileColumnDecoder& column) {
         const bool decoded = column.PullLines();
         if (decoded) column.WriteLine();
         return decoded;
-    });
+    };
+    RunColumns<TileColumnDecoder>(codestream, image, depth, decodeRow, EmptyColumns::Skip);
     image.Finish();
 }
 

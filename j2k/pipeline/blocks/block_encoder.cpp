@@ -134,6 +134,14 @@ private:
     std::array<float, kMaxBlockPasses> distortions_;
 };
 
+// The first pass of a coded block makes a sample significant, so every refinement pass refines
+// one. A pass of the other kinds changes samples only by making them significant, which gains.
+int LastChangingPass(const float* distortions, int passes) {
+    int last = passes - 1;
+    while (last > 0 && TypeOfPass(last) != PassType::Refinement && distortions[last] == 0) --last;
+    return last;
+}
+
 }  // namespace
 
 void EncodeCodeBlock(BlockEncoderState& state, CodeBlockBuffer& block, bool reversible,
@@ -154,9 +162,14 @@ void EncodeCodeBlock(BlockEncoderState& state, CodeBlockBuffer& block, bool reve
     } else {
         std::fill_n(slopes, passes, 0);
     }
-    // The lossless end of a block is always a truncation point.
-    if (reversible && passes > 0 && passes == wanted && slopes[passes - 1] == 0) {
-        slopes[passes - 1] = 1;
+    // Where the budget allows, a block coded in full is kept whole, though the estimated gains of
+    // its last passes may sum to nothing. A reversible block ends on its last pass, as lossless
+    // streams always have; an irreversible one on the last pass that changes a sample, when the
+    // gains tell which that is.
+    if (passes > 0 && passes == wanted) {
+        const bool gainsTell = !reversible && weight > 0;
+        const int end = gainsTell ? LastChangingPass(encoder.Distortions(), passes) : passes - 1;
+        if (slopes[end] == 0) slopes[end] = 1;
     }
 }
 

@@ -38,7 +38,8 @@ TEST(Combinations, ComponentsOfAnySpacingAndPrecisionMeetInTheirPixels) {
     for (const auto& components : cases) {
         for (const Layout& layout : {Layout{{0, 0, 45, 67}, components},
                                      Layout{{3, 5, 45, 67}, components, {{1, 2}, {13, 9}}},
-                                     Layout{{1, 1, 9, 7}, components, {{1, 1}, {1, 3}}}}) {
+                                     Layout{{1, 1, 9, 7}, components, {{1, 1}, {1, 3}}},
+                                     Layout{{1, 3, 9, 31}, components, {{0, 3}, {4, 1}}}}) {
             SCOPED_TRACE(testing::Message()
                          << "case " << &components - cases << ", " << layout.Image);
             const Channels image = Paint(layout);
@@ -218,11 +219,8 @@ TEST(Combinations, AnySettingsOfTheWriterRoundTrip) {
         Bytes stream;
         ASSERT_EQ(StatusOf([&] { stream = trial.Output.Write(trial.Image); }), J2kStatus::Ok);
         const Channels whole = Read(stream);
-        for (std::size_t c = 0; c < whole.size(); ++c) {
-            // A lone irreversible coefficient may lose late passes whose gain is estimated as none.
-            const int tolerance = anyWavelet ? 1 + (1 << whole[c].Info.BitDepth >> 10) : 0;
-            EXPECT_LE(LargestDifference({trial.Image[c]}, {whole[c]}), tolerance);
-        }
+        // The irreversible steps are finer than the samples.
+        EXPECT_EQ(LargestDifference(trial.Image, whole), 0);
         if (!anyWavelet && FitsTheFirst(whole)) {
             const Bitmap expected = ToBitmap(trial.Image);
             EXPECT_EQ(LargestByteDifference(Decoded(stream, expected), expected), 0);

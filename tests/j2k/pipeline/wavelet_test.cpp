@@ -81,8 +81,9 @@ void ExpectBand(Subband& band, Array expected) {
         const std::uint32_t word = block.Samples()[i];
         const double index = std::ldexp(word & ~kSignBit, band.GetMb() - kMagnitudeBits);
         const double magnitude = band.IsReversible() ? std::floor(index) : index * step;
-        // The last passes of a tiny block may seem to gain nothing, and are then left out.
-        ASSERT_NEAR(word & kSignBit ? -magnitude : magnitude, expected.Values[i], 0.15);
+        // The dead zone around 0 is two steps wide.
+        const double tolerance = band.IsReversible() ? 0 : step;
+        ASSERT_NEAR(word & kSignBit ? -magnitude : magnitude, expected.Values[i], tolerance);
     }
     band.CloseBlock(block);
 }

@@ -17,10 +17,11 @@ Bytes Fields(int bytesEach, std::initializer_list<int> values) {
 Bytes SizSegment(const Claims& claims) {
     constexpr int kEightBits = 7;
     const int factor = claims.Subsampling;
-    const auto placed = [&](Size size) {
-        return Fields(4, {size.Width * factor, size.Height * factor, 0, 0});
+    const auto placed = [&](Size size, int spacing) {
+        return Fields(4, {size.Width * spacing, size.Height * spacing, 0, 0});
     };
-    return Segment(kSIZ, Fields(2, {0}) + placed(claims.Picture) + placed(claims.Tile) +
+    return Segment(kSIZ, Fields(2, {0}) + placed(claims.Picture, factor) +
+                             placed(claims.Tile, claims.TileOfTheCanvas ? 1 : factor) +
                              Fields(2, {claims.Components}) +
                              Repeated(Fields(1, {kEightBits, factor, factor}), claims.Components));
 }

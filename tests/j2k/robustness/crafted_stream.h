@@ -14,6 +14,7 @@ struct Claims {
     Size Tile{200, 300};
     int Components = 4;
     int Subsampling = 1;
+    bool TileOfTheCanvas = false;  // The tile's size counts the samples of the canvas instead.
     int Levels = kMaxLevels;
     int Layers = 1;
     int Order = kLRCP;

@@ -58,6 +58,11 @@ const WorstCase kWorstCases[] = {
         return CraftedStream({.Tile = kOnePixel, .Subsampling = 255, .Steps = 3 * kMaxLevels - 3})
             .FillWithTiles({}, kEmptyPacket);
     }},
+    // As many columns as a stream can have tiles, of which one in 255 has samples.
+    {"TilesOneColumnOfTheCanvasWideSubsampled", [] {
+        return CraftedStream({.Picture = {200, 257}, .Tile = {200 * 255, 1}, .Subsampling = 255,
+                              .TileOfTheCanvas = true});
+    }},
     {"TilesWithParametersOfTheirOwn", [] {
         return CraftedStream({.Tile = kOnePixel})
             .FillWithTiles(CodSegment({.Layers = kMaxLayers}), kEmptyPacket);

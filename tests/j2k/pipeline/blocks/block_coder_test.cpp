@@ -46,7 +46,7 @@ protected:
         std::fill_n(block_.Samples(), capacity, 0xFFFFFFFF);
         std::ranges::copy(original_, block_.Samples());
         BlockEncoderState state;
-        EncodeCodeBlock(state, block_, true, threshold, weight);
+        EncodeCodeBlock(state, block_, reversible_, threshold, weight);
     }
 
     Samples Decode(int passes) {
@@ -84,6 +84,7 @@ protected:
     }
 
     std::mt19937 random_{7};
+    bool reversible_ = true;
     CodeBlockBuffer block_;
     Samples original_;
 };
@@ -107,15 +108,26 @@ TEST_F(BlockCoder, EveryCutDecodesByTheBookInEveryStyle) {
     }
 }
 
-TEST_F(BlockCoder, ExtremeShapesAndDepthsAreLossless) {
-    for (const Size size : {Size{64, 64}, {4, 1024}, {1024, 4}, {1021, 1}, {1, 1024}, {1, 1}}) {
-        for (const auto& [planes, rarity] : {std::pair{29, 1}, {3, 300}}) {
-            Fill(size, 0, planes, rarity);
-            Encode();
-            const int passes = block_.GetPassCount();
-            EXPECT_NE(block_.PassSlopes()[passes - 1], 0);
-            EXPECT_EQ(test::DecodeByTheBook(block_, passes), Lossless());
-            EXPECT_EQ(Decode(passes), Lossless());
+// Whatever the wavelet, rate allocation can keep the whole of a block that it has room for.
+TEST_F(BlockCoder, ExtremeShapesAndDepthsAreLosslessAndEndOnATruncationPoint) {
+    for (const bool reversible : {true, false}) {
+        reversible_ = reversible;
+        for (const Size size : {Size{64, 64}, {4, 1024}, {1024, 4}, {1021, 1}, {1, 1024}, {1, 1}}) {
+            for (const auto& [planes, rarity] : {std::pair{29, 1}, {3, 300}}) {
+                SCOPED_TRACE(testing::Message()
+                             << (reversible ? "5/3 " : "9/7 ") << size.Height << "x" << size.Width
+                             << ", " << planes << " planes");
+                Fill(size, 0, planes, rarity);
+                Encode();
+                const int passes = block_.GetPassCount();
+                int kept = passes;
+                while (kept > 0 && block_.PassSlopes()[kept - 1] == 0) --kept;
+                if (reversible) {
+                    EXPECT_EQ(kept, passes);
+                }
+                EXPECT_EQ(test::DecodeByTheBook(block_, passes), Lossless());
+                EXPECT_EQ(Decode(kept), Lossless());
+            }
         }
     }
 }

@@ -4,6 +4,9 @@
 #include <olectl.h>
 #include <shlwapi.h>
 
+#include <optional>
+#include <string>
+
 #include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 #include "src/multimedia/dshowflt/baseclasses/com/unknown.h"
 #include "src/multimedia/dshowflt/common/graph/filter_naming.h"
@@ -36,6 +39,49 @@ public:
 
     DWORD Status = 0;
 };
+
+// Why a control's label does not fit in it: empty if it does, none if the control shows no label.
+// Static text may wrap; a check box or radio button draws its box beside the label.
+std::optional<std::string> WhyLabelIsCut(HWND control) {
+    char className[32] = "";
+    char label[200] = "";
+    GetClassNameA(control, className, sizeof className);
+    const int length = GetWindowTextA(control, label, sizeof label);
+    const auto style = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE));
+    const bool isStatic = lstrcmpiA(className, "Static") == 0;
+    const bool isButton = lstrcmpiA(className, "Button") == 0;
+    if (length == 0 || !(isStatic || isButton)) return std::nullopt;
+
+    RECT client{};
+    GetClientRect(control, &client);
+    const HDC dc = GetDC(control);
+    const auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, label, length, &extent);
+    const DWORD type = style & (isStatic ? SS_TYPEMASK : BS_TYPEMASK);
+    if (isButton && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_GROUPBOX) {
+        extent.cx += GetSystemMetrics(SM_CXMENUCHECK) + extent.cy / 2;
+    }
+    RECT lines = client;
+    const bool wraps = isStatic && (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT);
+    if (wraps) DrawTextA(dc, label, length, &lines, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+
+    std::string why;
+    if (wraps && lines.bottom > client.bottom) {
+        why = "wraps to " + std::to_string(lines.bottom) + " pixels in ";
+    } else if (!wraps && extent.cx > client.right) {
+        why = "is " + std::to_string(extent.cx) + " pixels wide in ";
+    } else if (extent.cy > client.bottom) {
+        why = "is " + std::to_string(extent.cy) + " pixels tall in ";
+    } else {
+        return "";
+    }
+    return '"' + std::string(label) + "\" " + why + std::to_string(client.right) + " x " +
+           std::to_string(client.bottom);
+}
 
 class Pages : public ModuleFixture {
 protected:
@@ -130,6 +176,19 @@ TEST_F(Pages, PresetsSliderAndEditStayInStep) {
     ExpectShown(1, "Lossless");
     for (const char key : {'x', '2', '3', '4'}) Send(kEdit, WM_CHAR, key);
     EXPECT_EQ(Text(kEdit), "231");
+}
+
+// Wine draws dialogs with other fonts when its own are not installed, and then they do not.
+TEST_F(Pages, EveryLabelFitsItsControl) {
+    OpenEncoder(55);
+    int labels = 0;
+    for (HWND control = GetWindow(Dialog(), GW_CHILD); control;
+         control = GetWindow(control, GW_HWNDNEXT)) {
+        const std::optional<std::string> why = WhyLabelIsCut(control);
+        EXPECT_EQ(why.value_or(""), "");
+        labels += why.has_value();
+    }
+    EXPECT_GE(labels, 4);
 }
 
 TEST_F(Pages, EstimateFollowsUnitAndRatio) {
