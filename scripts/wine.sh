@@ -21,11 +21,7 @@ own_wine() {
     export GST_REGISTRY=$WINEPREFIX/gstreamer-registry.bin
     case $1 in
     setup) mkdir -p "$WINEPREFIX" ;;
-    start)
-        { wineserver --persistent && wine wineboot; } </dev/null &>/dev/null
-        # Wine looks for the fonts of Debian's fonts-wine in the prefix only.
-        ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
-        ;;
+    start) { wineserver --persistent && wine wineboot; } </dev/null &>/dev/null ;;
     stop) wineserver --kill && wineserver --wait ;;
     *) mkdir -p "$WINEPREFIX" && exec wine "$@" ;;
     esac
@@ -36,10 +32,19 @@ if [[ $preset == win32 ]] && ! kernel_runs_32_bit; then
     runner=${QVMJ2K_WINE32_RUNNER:?$no_32_bit}
 fi
 
+# Wine looks for the fonts of Debian's fonts-wine in the prefix only, whichever runs it. Without
+# them the labels of the property pages do not fit their controls.
+link_fonts() {
+    local folder
+    folder=$("$runner" winepath -u 'C:\windows\Fonts' 2>/dev/null | tr -d '\r') || return 0
+    if [[ -d $folder ]]; then ln -sf /usr/share/wine/fonts/* "$folder/"; fi
+}
+
 if [[ $1 == while-up ]]; then
     trap '"$runner" stop || true' EXIT
     "$runner" setup
     "$runner" start
+    link_fonts
     "${@:2}"
 elif [[ -n ${CTEST_INTERACTIVE_DEBUG_MODE:-} ]]; then
     # Wine's background processes inherit a test's output, and ctest would wait for them to close it.
