@@ -36,7 +36,7 @@ fi
 # them the labels of the property pages do not fit their controls.
 link_fonts() {
     local folder
-    folder=$("$runner" winepath -u 'C:\windows\Fonts' 2>/dev/null | tr -d '\r') || return 0
+    folder=$("$runner" winepath -u 'C:\windows\Fonts' 2>/dev/null | tr -d '\r' | tail -n 1) || return 0
     if [[ -d $folder ]]; then ln -sf /usr/share/wine/fonts/* "$folder/"; fi
 }
 
