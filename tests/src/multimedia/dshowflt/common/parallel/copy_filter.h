@@ -14,6 +14,9 @@
 class CopyFilter final : public CParallelTransformFilter<CopyFilter, CTransformFilter> {
 public:
     CopyFilter() : CParallelTransformFilter(nullptr, GUID_NULL) {}
+    ~CopyFilter() override {
+        if (OnDestruction) OnDestruction();
+    }
 
     HRESULT SyncReceive(IMediaSample* sample) {
         if (const HRESULT hr = DeliverEarlierFrames(); hr != S_OK) return hr;
@@ -28,6 +31,8 @@ public:
         Sleep(index * 3 % 5);
         return S_OK;
     };
+    // Runs as the filter begins to be destroyed.
+    std::function<void()> OnDestruction;
 
 private:
     HRESULT Transform(IMediaSample* input, IMediaSample* output) override {
