@@ -7,6 +7,7 @@
 
 #include "src/multimedia/dshowflt/common/parallel/parallel_transform_filter.h"
 #include "tests/src/multimedia/dshowflt/kit/processor_count.h"
+#include "tests/src/multimedia/dshowflt/kit/sample_leak_check.h"
 #include "tests/src/multimedia/dshowflt/kit/test_graph.h"
 #include "tests/src/multimedia/dshowflt/kit/test_sink.h"
 #include "tests/src/multimedia/dshowflt/kit/test_source.h"
@@ -68,6 +69,7 @@ public:
 private:
     struct LeakCheck {
         ~LeakCheck() { EXPECT_EQ(CUnknown::ObjectsActive(), 0); }
+        SampleLeakCheck Samples{GetModuleHandleW(nullptr)};
     } leakCheck_;
     ProcessorCount processors_;
 
