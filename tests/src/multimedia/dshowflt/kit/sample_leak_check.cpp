@@ -31,8 +31,9 @@ SampleLeakCheck::SampleLeakCheck(std::initializer_list<HMODULE> modules) {
 SampleLeakCheck::~SampleLeakCheck() {
     imports_.clear();
     EXPECT_EQ(Outstanding(), 0);
+    // All of it, so that a test of the heap sees nothing of the check.
     const std::lock_guard lock(lock_);
-    made_.clear();
+    std::vector<ComPtr<IMemAllocator>>().swap(made_);
 }
 
 int SampleLeakCheck::Outstanding() {
