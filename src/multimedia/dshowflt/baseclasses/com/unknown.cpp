@@ -34,6 +34,7 @@ ULONG CUnknown::NonDelegatingRelease() {
     if (left == 0) {
         // A destructor may take and release a reference, which must not delete the object again.
         references_ = 1;
+        OnFinalRelease();
         delete this;
     }
     return left;

@@ -39,6 +39,11 @@ public:
     // How many objects of this module are alive.
     static long ObjectsActive();
 
+protected:
+    // Runs when the last reference has gone, before the object is deleted: the last moment at
+    // which the whole object still exists, for an object with threads of its own to end them.
+    virtual void OnFinalRelease() {}
+
 private:
     // The object's own IUnknown, which is what an outer object holds.
     class Identity final : public IUnknown {

@@ -119,6 +119,13 @@ public:
 protected:
     using DelegateSlot = FrameProcessorBase::DelegateSlot;
 
+    // A host may let go of a filter that it never stopped. The workers must end while all that
+    // they use exists, which is no longer so once the filter's own destructor has run.
+    void OnFinalRelease() override {
+        if (!this->IsStopped()) this->Stop();
+        this->StopProcessing();
+    }
+
     virtual DelegateSlot ChooseDelegate(IMediaSample* sample) = 0;
 
     // The start of a synchronous frame, which must not overtake those with the workers.

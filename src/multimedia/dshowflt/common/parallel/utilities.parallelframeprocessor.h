@@ -47,6 +47,7 @@ public:
 
 protected:
     FrameProcessorBase();
+    // Too late for workers, which call into the filter: it ends them on its final release.
     ~FrameProcessorBase() { StopProcessing(); }
 
     HRESULT StartWorkers(CBaseInputPin& input, ITransform& transform);

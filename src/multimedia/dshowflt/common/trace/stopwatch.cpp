@@ -1,7 +1,9 @@
 #include "src/multimedia/dshowflt/common/trace/stopwatch.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "src/multimedia/dshowflt/common/system/last_error.h"
 #include "src/multimedia/dshowflt/common/system/text.h"
@@ -15,6 +17,13 @@ constexpr int kSecondMs = 1000;
 
 CStopwatch::CStopwatch(const char* name, int thresholdMs, HRESULT* result)
     : thresholdMs_(thresholdMs) {
+    // The shared log writer holds one, which every module of the family reads the same way.
+    static_assert(std::is_standard_layout_v<CStopwatch>);
+    static_assert(offsetof(CStopwatch, frequency_) == 8 && offsetof(CStopwatch, start_) == 16);
+    static_assert(offsetof(CStopwatch, adjustment_) == 24 &&
+                  offsetof(CStopwatch, startTicks_) == 32);
+    static_assert(offsetof(CStopwatch, text_) == 36 && offsetof(CStopwatch, thresholdMs_) == 88);
+    static_assert(sizeof(CStopwatch) == 96);
     const HRESULT hr = RestartNamed(name);
     if (result) *result = hr;
 }

@@ -100,11 +100,13 @@ CTraceWriter* CTraceWriterLink::Attach(const wchar_t* logPath, int version) {
 }
 
 void CTraceWriterLink::Append(const wchar_t* logPath, const char* text) {
-    UseWriter(logPath, kTraceWriterVersion, [&](CTraceWriter& writer) { writer.Append(text); });
+    UseWriter(logPath, kTraceWriterVersion,
+              [&](CTraceWriter& writer) { writer.Append(file_, text); });
 }
 
 void CTraceWriterLink::Flush(const wchar_t* logPath) {
-    UseWriter(logPath, kTraceWriterVersion, [](CTraceWriter& writer) { writer.Flush(FALSE); });
+    UseWriter(logPath, kTraceWriterVersion,
+              [this](CTraceWriter& writer) { writer.Flush(file_, FALSE); });
 }
 
 void CTraceWriterLink::Release() {
@@ -129,9 +131,10 @@ void CTraceWriterLink::Close() {
 void CTraceWriterLink::Connect(const wchar_t* logPath, int version) {
     mapping_.Reset(OpenSharedMapping(logPath, version));
     if (!mapping_) return;
+    lstrcpynW(file_.Path, logPath, MAX_PATH);
     if (const SharedView view(mapping_.Get(), kAttachPatienceMs); view.IsLocked()) {
         CTraceWriter*& shared = view.Block()->Writer;
-        if (!shared) shared = new CTraceWriter(logPath);
+        if (!shared) shared = new CTraceWriter;
         writer_ = shared;
         if (writer_) writer_->AddRef();
     }
@@ -142,7 +145,7 @@ void CTraceWriterLink::Disconnect() {
     if (CTraceWriter* writer = std::exchange(writer_, nullptr)) {
         const SharedView view(mapping_.Get(), kReleasePatienceMs);
         const bool published = view.Block() && view.Block()->Writer == writer;
-        if (writer->Detach() == 0 && published) view.Block()->Writer = nullptr;
+        if (writer->Detach(file_) == 0 && published) view.Block()->Writer = nullptr;
     }
     mapping_.Reset();
 }

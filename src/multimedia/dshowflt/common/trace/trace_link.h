@@ -40,6 +40,7 @@ private:
     CCritSec lock_;  // Taken before the mapping's spin lock, and that before the writer's locks.
     UniqueHandle mapping_;
     CTraceWriter* writer_ = nullptr;
+    CTraceLogFile file_;
     std::atomic<bool> closing_ = false;
     HMODULE heldModule_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 #include "src/multimedia/dshowflt/common/system/buffer.h"
 #include "src/multimedia/dshowflt/common/trace/stopwatch.h"
 
@@ -34,33 +35,46 @@ private:
     int count_ = 0;
 };
 
+class CTraceWriter;
+
+// What a module keeps beside the shared writer, whose layout every module of the family agrees on
+// and which has no room for it: the path that it writes to, and a lock that keeps its flushes in
+// order. Modules keep theirs in order with one another by holding the file open while they take
+// the pending text.
+struct CTraceLogFile {
+    CTraceLock Lock;  // Taken before the writer's lock. Guards Path and the writer's last write.
+    wchar_t Path[MAX_PATH] = {};
+    CTraceWriter* Writer = nullptr;  // The writer whose timer this module started.
+};
+
 // Any thread may call, but a module must not detach while another of its threads is inside.
 class CTraceWriter : public ProcessHeapObject {
 public:
-    explicit CTraceWriter(const wchar_t* logPath);
+    CTraceWriter();
 
     LONG AddRef() { return ++references_; }
     // Writes what is pending and returns the references left. The last one destroys the writer.
-    LONG Detach();
+    LONG Detach(CTraceLogFile& file);
 
     // Queues a text, with every line ending made a carriage return and a line feed.
-    void Append(const char* text);
+    void Append(CTraceLogFile& file, const char* text);
     // A flush from the timer keeps its distance from the previous write.
-    void Flush(BOOL fromTimer);
+    void Flush(CTraceLogFile& file, BOOL fromTimer);
     // Stops this module's timer and writes what is pending, waiting for no lock for long.
-    void Shutdown();
+    void Shutdown(CTraceLogFile& file);
 
 private:
-    ~CTraceWriter();
+    ~CTraceWriter() = default;
 
-    static void CALLBACK OnTimer(void* writer, BOOLEAN);
-    HRESULT StartTimer();
+    static void CALLBACK OnTimer(void* file, BOOLEAN);
+    HRESULT StartTimer(CTraceLogFile& file);
     void StopTimer();
-    void WriteBuffer(CBaseBuffer& buffer);
-    void WriteLogFile(const void* bytes, int length);
-    HANDLE OpenLogFile();
-    bool MoveLogIntoFolder();
+    bool HasPending();
+    void WriteBuffer(CTraceLogFile& file, UniqueHandle& log, CBaseBuffer& buffer);
+    UniqueHandle OpenLogFile(CTraceLogFile& file);
+    bool MoveLogIntoFolder(CTraceLogFile& file);
 
+    // Only these fields, in this order: modules of the family meet in them.
     CTraceLock lock_;  // Guards the pending text and the start of a timer.
     std::unique_ptr<CHeapBuffer> pending_;
     CStopwatch lastWrite_;
@@ -70,10 +84,6 @@ private:
     std::atomic<const void*> timerOwner_ = nullptr;  // The address of a module's TraceFlags.
     std::atomic<LONG> busy_ = 0;
     BOOL pathFixUpAllowed_ = TRUE;
-    // Keeps flushes in order without holding up appends, and guards the path and lastWrite_. It is
-    // taken before lock_.
-    CTraceLock fileLock_;
-    wchar_t path_[MAX_PATH];
 };
 
 // True once the process has ended its other threads, which may have died holding a lock.

@@ -7,6 +7,7 @@
 
 #include "src/multimedia/dshowflt/common/parallel/parallel_transform_filter.h"
 #include "tests/src/multimedia/dshowflt/kit/processor_count.h"
+#include "tests/src/multimedia/dshowflt/kit/sample_leak_check.h"
 #include "tests/src/multimedia/dshowflt/kit/test_graph.h"
 #include "tests/src/multimedia/dshowflt/kit/test_sink.h"
 #include "tests/src/multimedia/dshowflt/kit/test_source.h"
@@ -14,6 +15,9 @@
 class CopyFilter final : public CParallelTransformFilter<CopyFilter, CTransformFilter> {
 public:
     CopyFilter() : CParallelTransformFilter(nullptr, GUID_NULL) {}
+    ~CopyFilter() override {
+        if (OnDestruction) OnDestruction();
+    }
 
     HRESULT SyncReceive(IMediaSample* sample) {
         if (const HRESULT hr = DeliverEarlierFrames(); hr != S_OK) return hr;
@@ -28,6 +32,8 @@ public:
         Sleep(index * 3 % 5);
         return S_OK;
     };
+    // Runs as the filter begins to be destroyed.
+    std::function<void()> OnDestruction;
 
 private:
     HRESULT Transform(IMediaSample* input, IMediaSample* output) override {
@@ -63,6 +69,7 @@ public:
 private:
     struct LeakCheck {
         ~LeakCheck() { EXPECT_EQ(CUnknown::ObjectsActive(), 0); }
+        SampleLeakCheck Samples{GetModuleHandleW(nullptr)};
     } leakCheck_;
     ProcessorCount processors_;
 

@@ -189,6 +189,50 @@ TEST(FrameProcessor, ReleasesTheFramesInFlightAtAFlushOrAStop) {
     EXPECT_EQ(graph.Sink->Allocator->BuffersInUse(), 0);
 }
 
+TEST(FrameProcessor, StopsAFilterThatIsReleasedWhileItRuns) {
+    const ProcessorCount processors(GetModuleHandleW(nullptr), 4);
+    std::atomic<bool> destroyed = false;
+    std::atomic<int> atWork = 0;
+    std::atomic<int> atWorkWhileDestroyed = 0;
+    ComPtr filter(new CopyFilter);
+    filter->OnDestruction = [&] { destroyed = true; };
+    {
+        // The neighbours are in the graph, and the filter is held by the test alone.
+        TestGraph graph;
+        TestSource* const source = graph.Add<TestSource>(VideoType(MEDIASUBTYPE_RGB24, 4, 4, 24));
+        TestSink* const sink = graph.Add<TestSink>();
+        ASSERT_EQ(
+            PinOf(source, PINDIR_OUTPUT)->Connect(PinOf(filter.Get(), PINDIR_INPUT).Get(), nullptr),
+            S_OK);
+        ASSERT_EQ(
+            PinOf(filter.Get(), PINDIR_OUTPUT)->Connect(PinOf(sink, PINDIR_INPUT).Get(), nullptr),
+            S_OK);
+        ASSERT_EQ(filter->Run(0), S_OK);
+        ASSERT_EQ(graph.Run(), S_OK);
+        const FrameWorkerPool* pool = filter->Pool();
+        ASSERT_NE(pool, nullptr);
+        filter->Work = [&, pool](int) {
+            ++atWork;
+            while (!destroyed && !pool->IsStopping()) Sleep(1);
+            if (destroyed) ++atWorkWhileDestroyed;
+            return S_OK;
+        };
+        EXPECT_EQ(source->Push(NumberedFrame(0)), S_OK);
+        EXPECT_EQ(source->Push(NumberedFrame(1)), S_OK);
+        while (atWork < 2) Sleep(1);
+        // They let go of the filter's pins, which leaves the test the last reference.
+        for (IBaseFilter* neighbour : std::initializer_list<IBaseFilter*>{source, sink}) {
+            ASSERT_EQ(neighbour->Stop(), S_OK);
+        }
+        ASSERT_EQ(PinOf(source, PINDIR_OUTPUT)->Disconnect(), S_OK);
+        ASSERT_EQ(PinOf(sink, PINDIR_INPUT)->Disconnect(), S_OK);
+    }
+    filter.Reset();
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(atWorkWhileDestroyed, 0);
+    EXPECT_EQ(CUnknown::ObjectsActive(), 0);
+}
+
 int threadsLeft = 0;
 
 HANDLE WINAPI CreateFewThreads(SECURITY_ATTRIBUTES* security, SIZE_T stack,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <thread>
 
@@ -29,6 +30,67 @@ private:
     }
 
     const HMODULE module_;
+};
+
+// The writer as every module of the family lays it out, made by hand as another module would.
+// It ends where a page that cannot be touched begins.
+class ForeignWriter {
+public:
+    struct Layout {
+        CRITICAL_SECTION Section;
+        DWORD Owner;
+        LONG Count;
+        void* Pending;
+        struct {
+            char* Name;
+            LONGLONG Frequency, Start, Adjustment;
+            DWORD StartTicks;
+            char Text[50];
+            int Threshold;
+        } LastWrite;
+        LONG References;
+        HANDLE TimerQueue, Timer;
+        const void* TimerOwner;
+        LONG Busy;
+        BOOL PathFixUpAllowed;
+    };
+
+    explicit ForeignWriter(const std::filesystem::path& log) {
+        InitializeCriticalSection(&writer_.Section);
+        QueryPerformanceFrequency(reinterpret_cast<LARGE_INTEGER*>(&writer_.LastWrite.Frequency));
+        QueryPerformanceCounter(reinterpret_cast<LARGE_INTEGER*>(&writer_.LastWrite.Start));
+        writer_.LastWrite.StartTicks = GetTickCount();
+        writer_.LastWrite.Threshold = -1;
+        writer_.References = 1;
+        writer_.PathFixUpAllowed = TRUE;
+
+        char name[2 * MAX_PATH];
+        std::snprintf(name, sizeof name, "%08lX.322.%s", GetCurrentProcessId(),
+                      log.generic_string().c_str());
+        mapping_.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                          2 * sizeof(void*), name));
+        auto** word = static_cast<Layout**>(MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0, 0));
+        *word = &writer_;
+        UnmapViewOfFile(word);
+    }
+    ~ForeignWriter() {
+        DeleteCriticalSection(&writer_.Section);
+        VirtualFree(pages_, 0, MEM_RELEASE);
+    }
+
+    const Layout& operator*() const { return writer_; }
+
+private:
+    static constexpr std::size_t kPage = 4096;
+    static Layout& PlaceAtEnd(void* pages) {
+        DWORD before = 0;
+        VirtualProtect(static_cast<BYTE*>(pages) + kPage, kPage, PAGE_NOACCESS, &before);
+        return *new (static_cast<BYTE*>(pages) + kPage - sizeof(Layout)) Layout{};
+    }
+
+    void* const pages_ = VirtualAlloc(nullptr, 2 * kPage, MEM_COMMIT, PAGE_READWRITE);
+    Layout& writer_ = PlaceAtEnd(pages_);
+    UniqueHandle mapping_;
 };
 
 class SharedLog : public testing::Test {
@@ -124,6 +186,20 @@ TEST_F(SharedLog, LinksMeetInTheNamedMapping) {
     EXPECT_EQ(+*word, writer);
     second.Release();
     EXPECT_EQ(+*word, nullptr);
+}
+
+TEST_F(SharedLog, TracesThroughAWriterThatAnotherModuleMade) {
+    const ForeignWriter writer(path_);
+    Tracer tracer("first_tracer.dll", path_);
+    tracer.Line("through");
+    EXPECT_EQ((*writer).References, 2);
+    EXPECT_NE((*writer).Pending, nullptr);
+    tracer.Release();
+    EXPECT_EQ(Log(), kMark + "\r\nthrough");
+    EXPECT_EQ((*writer).References, 1);
+    EXPECT_EQ((*writer).Pending, nullptr);
+    EXPECT_EQ((*writer).TimerQueue, nullptr);
+    tracer.Free();
 }
 
 TEST_F(SharedLog, AppendsToAnOldFileWithWindowsLineEndings) {

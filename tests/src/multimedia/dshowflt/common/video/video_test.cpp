@@ -164,6 +164,25 @@ TEST(FormatBlocks, AnMpeg2SequenceHeaderJoinsTheBitmapHeader) {
     EXPECT_EQ(GetFrameRate(type), 25);
 }
 
+TEST(FormatBlocks, OnlyTheRoundedUpNtscFrameTimeIsNormalized) {
+    struct Case {
+        REFERENCE_TIME Given;
+        BOOL Changed;
+        REFERENCE_TIME After;
+    };
+    for (const auto& [given, changed, after] : {Case{333667, TRUE, 333666},
+                                                {333666, FALSE, 333666},
+                                                {333333, FALSE, 333333},
+                                                {333668, FALSE, 333668}}) {
+        for (const GUID& formatType : {FORMAT_VideoInfo, FORMAT_VideoInfo2}) {
+            CMediaType type = Make(Rgb24, 64, 48, formatType);
+            ASSERT_EQ(SetAvgTimePerFrame(type, given), S_OK);
+            EXPECT_EQ(NormalizeNtscFrameTime(type), changed) << given;
+            EXPECT_EQ(GetAvgTimePerFrame(type), after) << given;
+        }
+    }
+}
+
 // Each block ends at a page that cannot be read.
 TEST(FormatBlocks, NothingIsReadBeyondAShortOne) {
     constexpr int kPage = 4096;

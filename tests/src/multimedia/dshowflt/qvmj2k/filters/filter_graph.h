@@ -11,6 +11,7 @@
 #include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 #include "src/multimedia/dshowflt/qvmj2k/qvmj2k.h"
 #include "tests/src/multimedia/dshowflt/kit/processor_count.h"
+#include "tests/src/multimedia/dshowflt/kit/sample_leak_check.h"
 #include "tests/src/multimedia/dshowflt/kit/test_graph.h"
 #include "tests/src/multimedia/dshowflt/kit/test_sink.h"
 #include "tests/src/multimedia/dshowflt/kit/test_source.h"
@@ -33,6 +34,7 @@ private:
         }
         const HMODULE Handle = LoadLibraryA(MODULE_PATH);
     } module_;
+    const SampleLeakCheck samples_{module_.Handle, GetModuleHandleW(nullptr)};
     ProcessorCount processors_;
 
 public:
