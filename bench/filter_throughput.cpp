@@ -1,5 +1,6 @@
 // Frames per second through each filter in a graph, against as many bare threads calling the codec;
-// and the time of one frame on one thread, through the filter and in the bare call.
+// and the time of one frame on one thread, through the filter and in the bare call, which is timed
+// as single_frame times it in every build.
 //
 //   filter_throughput [PICTURE.ppm]
 //
@@ -7,14 +8,12 @@
 // a real source costs: filling a sample with each frame.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <stdexcept>
 #include <thread>
 
-#include "bench/reference_frame.h"
+#include "bench/frame_jobs.h"
 #include "src/multimedia/dshowflt/common/parallel/utilities.parallelframeprocessor.h"
 #include "src/multimedia/dshowflt/qvmj2k/block_recycling.h"
 #include "src/multimedia/dshowflt/qvmj2k/qvmj2k.h"
@@ -25,18 +24,13 @@
 
 namespace {
 
+using bench::Seconds;
+
 constexpr int kRounds = 3;
-constexpr int kSingleFrameRounds = 5;
 constexpr double kSecondsPerRound = 3;
 
 void Require(bool condition, const char* what) {
     if (!condition) throw std::runtime_error(what);
-}
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // As many as the filters take.
@@ -62,14 +56,11 @@ ComPtr<IBaseFilter> CreateFilter(REFCLSID clsid) {
     return filter;
 }
 
+// A codec job, and the filter that does it.
 struct Job {
-    const char* Name;
     CLSID Filter;
-    int Ratio;
     CMediaType InputType;
-    const Bytes& Input;
-    std::function<bool(Bytes& output)> Code;
-    std::size_t OutputSize;
+    bench::CodecJob Codec;
 };
 
 double TimeBareThreads(const Job& job, int frames) {
@@ -80,7 +71,9 @@ double TimeBareThreads(const Job& job, int frames) {
         std::vector<std::jthread> threads;
         for (int i = 0; i < ThreadCount(); ++i) {
             threads.emplace_back([&] {
-                for (Bytes output(job.OutputSize); next++ < frames;) coded += job.Code(output);
+                for (Bytes output(job.Codec.OutputSize); next++ < frames;) {
+                    coded += job.Codec.Code(output);
+                }
             });
         }
     });
@@ -92,12 +85,13 @@ double TimeBareThreads(const Job& job, int frames) {
 class Chain {
 public:
     explicit Chain(const Job& job)
-        : input_{job.Input},
+        : input_{job.Codec.Input},
           filter_(CreateFilter(job.Filter)),
           control_(QueryAs<IZPMJ2KEncoder>(filter_.Get(), IID_IMJ2KEncoder)),
-          source_(graph_.Add<TestSource>(job.InputType, static_cast<LONG>(job.Input.size()))) {
+          source_(
+              graph_.Add<TestSource>(job.InputType, static_cast<LONG>(job.Codec.Input.size()))) {
         if (control_) control_->get_CompressionRatio(&usersRatio_);
-        if (control_) control_->put_CompressionRatio(job.Ratio);
+        if (control_) control_->put_CompressionRatio(job.Codec.Ratio);
         graph_.Builder->AddFilter(filter_.Get(), nullptr);
         auto* sink = graph_.Add<TestSink>();
         sink->KeepsFrames = false;
@@ -159,18 +153,18 @@ void ReportSingleFrame(const Job& job) {
     const BlockRecycling recycling;
     const ProcessorCount one(Module(), 1);
     Chain chain(job);
-    Bytes output(job.OutputSize);
+    Bytes output(job.Codec.OutputSize);
     double bare = HUGE_VAL;
     double filter = HUGE_VAL;
-    for (int round = 0; round < kSingleFrameRounds; ++round) {
-        bare = std::min(bare, Seconds([&] { job.Code(output); }));
+    for (int round = 0; round < bench::kSingleFrameRounds; ++round) {
+        bare = std::min(bare, bench::FrameSeconds(job.Codec, output));
         filter = std::min(filter, chain.TimeFrame());
     }
     std::printf(" %10.1f %10.1f", 1000 * bare, 1000 * filter);
 }
 
 void Report(const Job& job) {
-    std::printf("%s %3d:1", job.Name, job.Ratio);
+    std::printf("%s %3d:1", job.Codec.Name, job.Codec.Ratio);
     ReportThroughput(job);
     ReportSingleFrame(job);
     std::printf("\n");
@@ -178,36 +172,22 @@ void Report(const Job& job) {
 }
 
 void Measure(const bench::Frame& frame, int ratio) {
-    const j2k::J2kFrameParams params = frame.Params(ratio);
-    const auto encode = [&](Bytes& output) {
-        j2k::J2kFrameParams own = params;
-        const bool done = j2k::EncodeImage(frame.Pixels.data(), output, &own) == j2k::J2kStatus::Ok;
-        return done ? own.ByteCount : 0;
-    };
-    Bytes coded(j2k::MaxEncodedSize(params));
-    Report({"encode", CLSID_ZPMJ2KEncoder, ratio,
-            VideoType(MEDIASUBTYPE_RGB24, frame.Width, frame.Height, 24), frame.Pixels, encode,
-            coded.size()});
-
-    j2k::J2kFrameParams codedParams = params;
-    coded.resize(codedParams.ByteCount = encode(coded));
-    const auto decode = [&](Bytes& output) {
-        return j2k::DecodeImage(coded.data(), output.data(), &codedParams, nullptr) ==
-               j2k::J2kStatus::Ok;
-    };
-    Report({"decode", CLSID_ZPMJ2KDecoder, ratio,
-            VideoType(MEDIASUBTYPE_ZJ2K, frame.Width, frame.Height, 24), coded, decode,
-            frame.Pixels.size()});
+    const bench::RatioJobs jobs(frame, ratio);
+    Report({CLSID_ZPMJ2KEncoder, VideoType(MEDIASUBTYPE_RGB24, frame.Width, frame.Height, 24),
+            jobs.Encode()});
+    Report({CLSID_ZPMJ2KDecoder, VideoType(MEDIASUBTYPE_ZJ2K, frame.Width, frame.Height, 24),
+            jobs.Decode()});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) try {
     const bench::Frame frame = bench::LoadReferenceFrame(argc > 1 ? argv[1] : bench::kFlowerPath);
+    std::printf("%s\n", bench::BuildDescription().c_str());
     std::printf("Frames per second on %d threads, and milliseconds for a frame on one\n",
                 ThreadCount());
     std::printf("job    ratio   bare fps  graph fps  share    bare ms  filter ms\n");
-    for (const int ratio : {1, 55, 220}) Measure(frame, ratio);
+    for (const int ratio : bench::kRatios) Measure(frame, ratio);
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <span>
+#include <string>
+
 #include "tests/j2k/fixtures/frames.h"
 
 namespace j2k::test {
@@ -12,6 +16,15 @@ Bitmap ReferenceBitmap() {
     Bitmap bitmap(frame.Width, frame.Height, 24);
     bitmap.Data = frame.Pixels;
     return bitmap;
+}
+
+// FNV-1a, in hexadecimal: enough to tell one build's bytes from another's.
+std::string Digest(std::span<const std::uint8_t> bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325;
+    for (const std::uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001B3;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 TEST(ReferenceFrame, LosslessIsExactAndSmall) {
@@ -38,6 +51,30 @@ TEST(ReferenceFrame, LossyReachesItsQualityWithinItsBudget) {
         EXPECT_LE(std::ssize(stream), budget);
         EXPECT_GE(std::ssize(stream), budget * target.Fill);
         EXPECT_GE(psnr, target.Psnr);
+    }
+}
+
+// The native and both Windows builds check against this one table, so they agree with each other.
+TEST(ReferenceFrame, EveryBuildCodesItToTheSameBytes) {
+    const Bitmap frame = ReferenceBitmap();
+    const struct {
+        int Ratio;
+        std::size_t Size;
+        const char* Codestream;
+        const char* Bitmap;
+    } expected[] = {
+        {1, 1'957'139, "897a215b4ac862b1", "bb31b934f92f04dd"},
+        {18, 269'252, "048713c6697e9776", "8d9b938eb83ccb5e"},
+        {55, 113'078, "7f259c095ad05f40", "977e51a76b2d7f93"},
+        {220, 28'209, "3de4ddf7909138ec", "3ccdf392d00a8569"},
+    };
+    for (const auto& want : expected) {
+        SCOPED_TRACE(want.Ratio);
+        const int budget = want.Ratio == 1 ? 0 : static_cast<int>(frame.Data.size()) / want.Ratio;
+        const Bytes stream = Encoded(frame, budget);
+        EXPECT_EQ(stream.size(), want.Size);
+        EXPECT_EQ(Digest(stream), want.Codestream);
+        EXPECT_EQ(Digest(Decoded(stream, frame).Data), want.Bitmap);
     }
 }
 

@@ -106,9 +106,10 @@ public:
         ALLOCATOR_PROPERTIES asked = request;  // An allocator may write to what it is asked for.
         ALLOCATOR_PROPERTIES granted{};
         RETURN_IF_FAILED(allocator->SetProperties(&asked, &granted));
-        if (granted.cBuffers < request.cBuffers || granted.cbBuffer < request.cbBuffer) {
+        if (granted.cBuffers < 1 || granted.cbBuffer < request.cbBuffer) {
             return TraceHResult(E_FAIL, __LINE__, __FILE__);
         }
+        // Fewer will do: then a frame waits for a buffer to come back before it is put in work.
         if (granted.cBuffers > request.cBuffers) {
             Trace(" We cannot use multithreading here, Allocator refuse ");
             this->SetBufferCount(granted.cBuffers);

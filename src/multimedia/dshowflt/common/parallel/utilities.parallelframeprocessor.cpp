@@ -34,7 +34,7 @@ int GetProcessorCount() {
 }
 
 FrameProcessorBase::FrameProcessorBase()
-    : threadCount_(MaxProcessorCount()), bufferCount_(threadCount_) {}
+    : threadCount_(MaxProcessorCount()), bufferCount_(QueueDepth()) {}
 
 HRESULT FrameProcessorBase::StartWorkers(CBaseInputPin& input, ITransform& transform) {
     StopProcessing();

@@ -35,11 +35,14 @@ public:
     // For the filter's own use: the processor never takes it.
     CCritSec& ProcessorLock() { return lock_; }
 
-    // How many output buffers the filter should ask for.
+    // How many output buffers the filter should ask for: one for each job. It streams with fewer,
+    // down to one, but then fewer frames are in work at once.
     LONG BufferCount() const { return bufferCount_; }
     void SetBufferCount(LONG count) { bufferCount_ = count; }
     int ThreadCount() const { return threadCount_; }
-    int QueueDepth() const { return threadCount_; }
+    // How many frames may be in flight. A worker that finishes out of turn finds a spare job, and
+    // does not wait for the oldest frame to be delivered.
+    int QueueDepth() const { return threadCount_ > 1 ? threadCount_ + kSpareJobs : 1; }
 
     enum DelegateSlot { kWorkerDelegate, kSyncDelegate };
     DelegateSlot DelegateIndex() const { return delegateIndex_; }
@@ -53,6 +56,8 @@ protected:
     HRESULT StartWorkers(CBaseInputPin& input, ITransform& transform);
 
 private:
+    static constexpr int kSpareJobs = 2;
+
     // One for each job, and one for the frame that waits to become one.
     LONG CopyCount() const { return QueueDepth() + 1; }
 

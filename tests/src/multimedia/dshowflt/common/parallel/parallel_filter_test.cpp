@@ -108,7 +108,7 @@ TEST_P(ParallelFilter, WaitsForHeldBuffersUntilOneReturnsOrAFlushOrAStop) {
         return std::lock_guard{lock}, held.emplace_back(sample), S_OK;
     };
     ASSERT_EQ(ConnectAndRun(), S_OK);
-    const int buffers = static_cast<int>(GetParam());
+    const int buffers = Filter->BufferCount();
     const auto pushUntilBlocked = [&](int first, int end) {
         auto result = std::async(std::launch::async, [=, this] { return Push(first, end); });
         EXPECT_EQ(result.wait_for(200ms), std::future_status::timeout);
@@ -149,6 +149,24 @@ TEST(FrameProcessor, WorksOnAsManyFramesAtOnceAsThereAreProcessors) {
     EXPECT_EQ(graph.Sink->Indices(), Range(0, 4));
 }
 
+TEST(FrameProcessor, GivesAWorkerThatFinishesOutOfTurnAnotherFrame) {
+    CopyGraph graph(4);
+    std::atomic<int> finished = 0;
+    std::atomic<bool> overtaken = false;
+    graph.Filter->Work = [&](int index) {
+        if (index > 0) return ++finished, S_OK;
+        // The three other workers code frames 1 to 3, and then 4 and 5 as well.
+        for (int waited = 0; waited < 5000 && finished < 5; ++waited) Sleep(1);
+        overtaken = finished >= 5;
+        return S_OK;
+    };
+    ASSERT_EQ(graph.ConnectAndRun(), S_OK);
+    EXPECT_EQ(graph.Push(0, 8), S_OK);
+    graph.Source->Output().DeliverEndOfStream();
+    EXPECT_TRUE(overtaken);
+    EXPECT_EQ(graph.Sink->Indices(), Range(0, 8));
+}
+
 TEST(FrameProcessor, TakesAnImplausibleProcessorCountForOne) {
     for (const auto& [processors, workers] : {std::pair{0, 1}, {16, 16}, {17, 1}}) {
         EXPECT_EQ(CopyGraph(processors).Filter->ThreadCount(), workers);
@@ -156,23 +174,20 @@ TEST(FrameProcessor, TakesAnImplausibleProcessorCountForOne) {
 }
 
 TEST(FrameProcessor, LosesNoFrameWhateverTheAllocatorGrants) {
-    for (const LONG buffers : {1, 4, 64, 300}) {
+    // Four workers ask for six buffers.
+    for (const LONG buffers : {1, 4, 6, 64, 300}) {
         SCOPED_TRACE(buffers);
         CopyGraph graph(4);
         graph.Sink->Allocator->Buffers = buffers;
+        graph.Sink->InsistsOnAllocator = true;
         // While the first frame is in work, the other workers could run far ahead of it.
         graph.Filter->Work = [](int index) { return Sleep(index % 100 == 0 ? 50 : 0), S_OK; };
         ASSERT_EQ(graph.ConnectAndRun(), S_OK);
-        EXPECT_EQ(graph.Filter->BufferCount(), std::max<LONG>(buffers, 4));
+        EXPECT_EQ(graph.Filter->BufferCount(), std::max<LONG>(buffers, 6));
         EXPECT_EQ(graph.Push(0, 250), S_OK);
         graph.Source->Output().DeliverEndOfStream();
         EXPECT_EQ(graph.Sink->Indices(), Range(0, 250));
     }
-
-    CopyGraph graph(4);
-    graph.Sink->Allocator->Buffers = 1;
-    graph.Sink->InsistsOnAllocator = true;
-    EXPECT_TRUE(FAILED(graph.ConnectAndRun()));
 }
 
 TEST(FrameProcessor, ReleasesTheFramesInFlightAtAFlushOrAStop) {

@@ -100,13 +100,15 @@ TEST_P(RoundTrip, TellsTheSourceOfARendererThatFails) {
 TEST_P(RoundTrip, SeeksAndStopsWhileTheRendererKeepsEveryBuffer) {
     FilterGraph graph(GetParam());
     const CMediaType type = InputTypes().front();
-    const int buffers = static_cast<int>(GetParam());
     std::vector<ComPtr<IMediaSample>> held;
     graph.AddSource(type)->Play(1000,
                                 [&](int i, IMediaSample* s) { NoiseFrame(type, i).WriteTo(s); });
     graph.Sink->OnFrame = [&](IMediaSample* sample) { return held.emplace_back(sample), S_OK; };
     graph.Sink->OnSegment = [&](REFERENCE_TIME) { held.clear(); };
     ASSERT_EQ(graph.RunThrough(graph.Encoder, graph.Decoder), S_OK);
+    ALLOCATOR_PROPERTIES granted{};
+    ASSERT_EQ(graph.Sink->Allocator->GetProperties(&granted), S_OK);
+    const int buffers = granted.cBuffers;
     ASSERT_TRUE(graph.Sink->WaitForFrames(buffers));
     Sleep(100);  // For the decoder to start waiting.
     graph.Source->Seek(500);
