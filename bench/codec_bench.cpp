@@ -8,41 +8,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
-#include "bench/reference_frame.h"
+#include "bench/frame_variants.h"
 #include "tests/j2k/fixtures/watched_heap.h"
 
 namespace {
 
 using bench::Frame;
+using bench::Noisy;
+using bench::Quadrupled;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr char kUnit[] = "zlib";
-
-// With the grain of a camera in poor light.
-Frame Noisy(Frame frame) {
-    std::mt19937 random(1);
-    std::normal_distribution<float> grain(0, 8);
-    for (std::uint8_t& sample : frame.Pixels) {
-        sample = std::clamp<int>(sample + grain(random), 0, 255);
-    }
-    return frame;
-}
-
-// Twice as wide and high, and as detailed: the frame with its mirror images.
-Frame Quadrupled(const Frame& frame) {
-    const auto mirrored = [](int i, int size) { return i < size ? i : 2 * size - 1 - i; };
-    Frame large{2 * frame.Width, 2 * frame.Height, {}};
-    for (int y = 0; y < large.Height; ++y) {
-        for (int x = 0; x < large.Width; ++x) {
-            const auto* pixel = &frame.Pixels[3 * (mirrored(y, frame.Height) * frame.Width +
-                                                   mirrored(x, frame.Width))];
-            large.Pixels.insert(large.Pixels.end(), pixel, pixel + 3);
-        }
-    }
-    return large;
-}
 
 int Encode(const Frame& frame, int ratio, Bytes& output) {
     j2k::J2kFrameParams params = frame.Params(ratio);

@@ -16,6 +16,10 @@
 
 namespace j2k {
 
+// 32-bit x86 has eight registers, which the block coder's loops fill with its state. There a
+// kernel may run apart from a loop rather than inside it, so that the loop's values stay in them.
+inline constexpr bool kFewRegisters = J2K_X86 && sizeof(void*) == 4;
+
 inline bool HasAvx2() {
 #if J2K_X86
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");

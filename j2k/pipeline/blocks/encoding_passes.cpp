@@ -60,6 +60,11 @@ ScanMask BitsOfPlane(const std::uint32_t* samples, int stride, int plane) {
     return mask;
 }
 
+// Its vector registers, spilled inside a pass, would make the pass realign its stack.
+[[gnu::noinline]] ScanMask BitsOfPlaneApart(const std::uint32_t* samples, int stride, int plane) {
+    return BitsOfPlane(samples, stride, plane);
+}
+
 template <class Sink>
 class SampleEncoder {
 public:
@@ -72,7 +77,8 @@ public:
     std::int32_t Distortion() const { return distortion_; }
 
     void Enter(const BlockScan& scan, const GroupView& group) {
-        bits_ = BitsOfPlane(group.Samples, scan.Width(), plane_);
+        const auto bitsOfPlane = kFewRegisters ? BitsOfPlaneApart : BitsOfPlane;
+        bits_ = bitsOfPlane(group.Samples, scan.Width(), plane_);
     }
     bool CodeSignificance(unsigned position, unsigned context) {
         const unsigned bit = bits_ >> position & 1;
