@@ -22,8 +22,13 @@ run() {
 }
 
 for ((turn = 0; turn < turns; ++turn)); do
-    for build in "${builds[@]}"; do run "$build" "$@" | tr -d "\r" | tail -n +2 >>"$output/$build"; done
+    for build in "${builds[@]}"; do
+        run "$build" "$@" | tr -d "\r" >"$output/turn"
+        ((turn)) || head -n 1 "$output/turn"
+        tail -n +3 "$output/turn" >>"$output/$build"
+    done
 done
+rm "$output/turn"
 
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors; best of $turns turns, ms"
 # A row: the job's three words, then ms, heap MB, bytes and digest.

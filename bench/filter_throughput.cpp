@@ -1,6 +1,6 @@
 // Frames per second through each filter in a graph, against as many bare threads calling the codec;
 // and the time of one frame on one thread, through the filter and in the bare call, which is timed
-// as single_frame times it in every build.
+// as codec_frame_times times it in every build.
 //
 //   filter_throughput [PICTURE.ppm]
 //
