@@ -16,6 +16,7 @@
 
 #include "bench/frame_jobs.h"
 #include "bench/frame_variants.h"
+#include "tests/j2k/fixtures/digest.h"
 
 #ifdef _WIN32
 #include "src/multimedia/dshowflt/qvmj2k/block_recycling.h"
@@ -32,12 +33,6 @@ constexpr bool kHeapWatched = true;
 #endif
 
 constexpr int kRatios[] = {1, 18, 55, 220};
-
-std::uint64_t Digest(const std::uint8_t* bytes, std::size_t count) {
-    std::uint64_t hash = 0xCBF29CE484222325;  // FNV-1a.
-    for (std::size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3;
-    return hash;
-}
 
 struct TimedJob {
     std::string Name;
@@ -98,9 +93,10 @@ int main(int argc, char** argv) try {
     std::printf("%-22s %9s %8s %10s %16s\n", "job", "ms", kHeapWatched ? "heap MB" : "", "bytes",
                 "digest");
     for (const TimedJob& job : jobs) {
-        std::printf("%-22s %9.2f %8.2f %10zu %016llx\n", job.Name.c_str(), 1e3 * job.Seconds,
-                    job.PeakBytes / 1e6, job.Bytes,
-                    static_cast<unsigned long long>(Digest(job.Output.data(), job.Bytes)));
+        std::printf(
+            "%-22s %9.2f %8.2f %10zu %016llx\n", job.Name.c_str(), 1e3 * job.Seconds,
+            job.PeakBytes / 1e6, job.Bytes,
+            static_cast<unsigned long long>(j2k::test::Digest({job.Output.data(), job.Bytes})));
     }
     return 0;
 } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "tests/j2k/fixtures/digest.h"
 #include "tests/j2k/fixtures/frames.h"
 
 namespace j2k::test {
@@ -18,12 +19,9 @@ Bitmap ReferenceBitmap() {
     return bitmap;
 }
 
-// FNV-1a, in hexadecimal: enough to tell one build's bytes from another's.
-std::string Digest(std::span<const std::uint8_t> bytes) {
-    std::uint64_t hash = 0xCBF29CE484222325;
-    for (const std::uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001B3;
+std::string DigestText(std::span<const std::uint8_t> bytes) {
     char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(Digest(bytes)));
     return text;
 }
 
@@ -73,8 +71,8 @@ TEST(ReferenceFrame, EveryBuildCodesItToTheSameBytes) {
         const int budget = want.Ratio == 1 ? 0 : static_cast<int>(frame.Data.size()) / want.Ratio;
         const Bytes stream = Encoded(frame, budget);
         EXPECT_EQ(stream.size(), want.Size);
-        EXPECT_EQ(Digest(stream), want.Codestream);
-        EXPECT_EQ(Digest(Decoded(stream, frame).Data), want.Bitmap);
+        EXPECT_EQ(DigestText(stream), want.Codestream);
+        EXPECT_EQ(DigestText(Decoded(stream, frame).Data), want.Bitmap);
     }
 }
 

@@ -10,19 +10,21 @@ int SamplesOut(IMemAllocator& allocator) {
     ALLOCATOR_PROPERTIES properties{};
     if (FAILED(allocator.GetProperties(&properties)) || properties.cBuffers <= 0) return 0;
     if (FAILED(allocator.Commit())) return 0;
-    std::vector<ComPtr<IMediaSample>> free;
-    for (ComPtr<IMediaSample> sample;
-         std::ssize(free) < properties.cBuffers &&
-         allocator.GetBuffer(sample.Put(), nullptr, nullptr, AM_GBF_NOWAIT) == S_OK;) {
-        free.push_back(std::move(sample));
-    }
-    const int out = properties.cBuffers - static_cast<int>(free.size());
-    free.clear();
+    const int out = properties.cBuffers - FreeBuffers(allocator);
     allocator.Decommit();
     return out;
 }
 
 }  // namespace
+
+int FreeBuffers(IMemAllocator& allocator) {
+    std::vector<ComPtr<IMediaSample>> taken;
+    for (ComPtr<IMediaSample> sample;
+         allocator.GetBuffer(sample.Put(), nullptr, nullptr, AM_GBF_NOWAIT) == S_OK;) {
+        taken.push_back(std::move(sample));
+    }
+    return static_cast<int>(taken.size());
+}
 
 SampleLeakCheck::SampleLeakCheck(std::initializer_list<HMODULE> modules) {
     for (const HMODULE module : modules) imports_.emplace_back(module, "CoCreateInstance", Create);

@@ -14,6 +14,9 @@
 #include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 #include "tests/src/multimedia/dshowflt/host/module_image.h"
 
+// How many buffers a committed allocator can hand out now.
+int FreeBuffers(IMemAllocator& allocator);
+
 class SampleLeakCheck {
 public:
     explicit SampleLeakCheck(std::initializer_list<HMODULE> modules);

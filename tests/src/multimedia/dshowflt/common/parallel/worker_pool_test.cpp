@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/multimedia/dshowflt/common/parallel/frame_worker_pool.h"
+#include "tests/src/multimedia/dshowflt/kit/sample_leak_check.h"
 
 namespace {
 
@@ -45,14 +46,7 @@ public:
         return numbers_.at(sample);
     }
     // How many could be taken now.
-    int Free() {
-        std::vector<ComPtr<IMediaSample>> taken;
-        for (ComPtr<IMediaSample> sample;
-             allocator_->GetBuffer(sample.Put(), nullptr, nullptr, AM_GBF_NOWAIT) == S_OK;) {
-            taken.push_back(std::move(sample));
-        }
-        return static_cast<int>(taken.size());
-    }
+    int Free() { return FreeBuffers(*allocator_.Get()); }
 
 private:
     ComPtr<IMemAllocator> allocator_;
