@@ -16,10 +16,13 @@ extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, st
 namespace j2k {
 namespace {
 
-constexpr Size kLargestBitmap{200, 300};
+// Most inputs get a small bitmap, which keeps the runs fast; a few the largest that a filter gives,
+// which is where a few bytes can ask for the most work.
+constexpr Size kSmallBitmap{200, 300};
+constexpr Size kLargestBitmap{1080, 1920};
 
-// What SIZ says, if it stands where it should, as far as the largest bitmap goes.
-Size ClaimedSize(ByteSpan codestream) {
+// What SIZ says, if it stands where it should, as far as the bitmap's limit goes.
+Size ClaimedSize(ByteSpan codestream, Size limit) {
     constexpr int kBytesBeforeXsiz = 8;
     ByteSource source(codestream);
     source.ReadBytes(kBytesBeforeXsiz);
@@ -27,16 +30,17 @@ Size ClaimedSize(ByteSpan codestream) {
     const std::uint32_t bottom = source.ReadField(4);
     const std::uint32_t left = source.ReadField(4);
     const std::uint32_t top = source.ReadField(4);
-    return {static_cast<int>(std::min<std::uint32_t>(bottom - top, kLargestBitmap.Height)),
-            static_cast<int>(std::min<std::uint32_t>(right - left, kLargestBitmap.Width))};
+    return {static_cast<int>(std::min<std::uint32_t>(bottom - top, limit.Height)),
+            static_cast<int>(std::min<std::uint32_t>(right - left, limit.Width))};
 }
 
 J2kFrameParams ChooseBitmap(FuzzedDataProvider& choices, ByteSpan codestream) {
     const bool asClaimed = choices.ConsumeBool();
+    const Size limit = choices.ConsumeIntegralInRange(0, 7) == 0 ? kLargestBitmap : kSmallBitmap;
     const int bitsPerPixel = 4 * choices.ConsumeIntegralInRange(1, 8);
-    const Size size = asClaimed ? ClaimedSize(codestream)
-                                : Size{choices.ConsumeIntegralInRange(0, kLargestBitmap.Height),
-                                       choices.ConsumeIntegralInRange(0, kLargestBitmap.Width)};
+    const Size size = asClaimed ? ClaimedSize(codestream, limit)
+                                : Size{choices.ConsumeIntegralInRange(0, limit.Height),
+                                       choices.ConsumeIntegralInRange(0, limit.Width)};
     return {.ByteCount = static_cast<std::int32_t>(codestream.size()),
             .Stride = (size.Width * bitsPerPixel + 7) / 8 + choices.ConsumeIntegralInRange(0, 3),
             .Width = size.Width,

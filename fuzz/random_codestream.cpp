@@ -36,8 +36,9 @@ private:
     bool OneIn(int count) { return Between(1, count) == 1; }
     int Small(int low, int high) { return Between(low, Between(low, Between(low, high))); }
 
-    Axis MakeAxis() {
-        const int size = Small(1, 100);
+    // Now and then as large as the largest bitmap.
+    Axis MakeAxis(int largest) {
+        const int size = OneIn(8) ? Between(1, largest) : Small(1, 100);
         const int places[] = {0, Between(0, 300), 1 << Between(8, 30), INT_MAX};
         const int offset = std::max(places[Between(0, 3)] - Between(0, size), 0);
         const int extent = std::min(offset, INT_MAX - size) + size;
@@ -48,8 +49,8 @@ private:
 
     // Returns the number of tiles.
     int WriteSiz() {
-        const Axis across = MakeAxis();
-        const Axis down = MakeAxis();
+        const Axis across = MakeAxis(1920);
+        const Axis down = MakeAxis(1080);
         BeginSegment(sink_, kSIZ, 36 + 3 * components_);
         sink_.PutWord(0);
         for (const auto field :
