@@ -108,30 +108,50 @@ std::optional<Progression> PacketSequencer::FetchProgression() {
     return std::nullopt;
 }
 
-// Without a POC segment, there is one progression that covers everything. A tile's own POC
-// segments, in whichever of its tile-parts, replace those of the main header (A.6.6).
+// Without a POC segment, there is one progression that covers everything.
 Progression PacketSequencer::FetchFirstProgression() {
     Codestream& codestream = tile_.GetCodestream();
-    const ParamObject& store = codestream.GetParams();
-    const int tile = tile_.GetIndex();
-    const auto given = [&](int instance) {
-        const auto* poc = store.Find<PocParams>(tile, kAllComponents, instance);
-        return poc && poc->GetProgression(0, kOwnValue);
-    };
-    if (!given(0) && codestream.IsDecoding()) tile_.ReadProgressionsAhead();
-    // Nothing would order an encoder's first tile-part.
-    Require(given(0) || !given(1), J2kStatus::CorruptStream);
-
-    const auto order = store.InForce<CodParams>(tile).GetInt(param::SGcod_Porder);
-    state_.Changes = given(0) || !codestream.IsDecoding()
-                         ? store.InForce<PocParams>(tile).GetProgressions()
-                         : codestream.GetMainProgressions();
+    TakeFirstChanges();
     state_.PocRecord = 1;
 
+    const auto order =
+        codestream.GetParams().InForce<CodParams>(tile_.GetIndex()).GetInt(param::SGcod_Porder);
     const Progression first = state_.Changes.Get(0).value_or(
         Progression{0, 0, kMaxLayers, kMaxLevels + 1, kMaxComponents, order.value_or(-1)});
     if (first.FirstResolution || first.FirstComponent) codestream.RuleOutProfile(kProfile0);
     return first;
+}
+
+// A tile's own records replace the main header's if its first tile-part brings some. Those that
+// come only later follow the main header's, or order the tile from its first packet if the main
+// header has none (A.6.6). A decoder numbers a tile's POC segments as they come, an encoder by the
+// tile-part that writes them, so only an encoder's instances can be empty before one that is not.
+void PacketSequencer::TakeFirstChanges() {
+    Codestream& codestream = tile_.GetCodestream();
+    const ParamObject& store = codestream.GetParams();
+    const bool decoding = codestream.IsDecoding();
+    const auto own = [&](int instance) {
+        const auto* poc = store.Find<PocParams>(tile_.GetIndex(), kAllComponents, instance);
+        return poc && poc->GetProgression(0, kOwnValue) ? poc : nullptr;
+    };
+    const ProgressionList main = decoding ? codestream.GetMainProgressions()
+                                          : store.FindClass<PocParams>()->GetProgressions();
+    const bool ownFromStart = decoding ? tile_.HasOwnFirstProgressions() : own(0) != nullptr;
+    if (!ownFromStart && main.Get(0)) {
+        state_.Changes = main;
+        state_.PocInstance = decoding ? -1 : 0;
+        return;
+    }
+    if (decoding && !own(0)) tile_.ReadProgressionsAhead();
+    int instance = 0;
+    while (!own(instance) &&
+           store.Find<PocParams>(tile_.GetIndex(), kAllComponents, instance + 1)) {
+        ++instance;
+    }
+    if (const PocParams* poc = own(instance)) {
+        state_.Changes = poc->GetProgressions();
+        state_.PocInstance = state_.FirstInstance = instance;
+    }
 }
 
 // False if its progressions are not there yet. An encoder writes instance k into tile-part k. A

@@ -37,6 +37,10 @@ public:
     // The packet that was due has been dealt with.
     void Advance();
 
+    // Encoder: the tile-part that must be written for the records that order the tile's first
+    // packets to be in the codestream.
+    int GetFirstPocInstance() const { return state_.FirstInstance; }
+
     std::int64_t GetPacketCount() const { return state_.Packets; }
     std::int64_t GetTotalPackets() const { return totalPackets_; }
 
@@ -71,8 +75,9 @@ private:
         std::vector<Run> Runs;
         std::vector<Cursor> Cursors;  // A heap.
         Progression Current;
-        ProgressionList Changes;  // Those of PocInstance.
+        ProgressionList Changes;  // Those of PocInstance, or the main header's before it.
         int PocInstance = 0;
+        int FirstInstance = 0;  // That of the first records in Changes, if the tile's own.
         int PocRecord = 0;
         std::int64_t Packets = 0;
     };
@@ -80,6 +85,7 @@ private:
     bool LoadProgression();
     std::optional<Progression> FetchProgression();
     Progression FetchFirstProgression();
+    void TakeFirstChanges();
     bool EnterNextInstance();
     bool Step(Cursor& cursor) const;
     SortKey KeyOf(const PacketId& packet) const;

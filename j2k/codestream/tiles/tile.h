@@ -67,6 +67,8 @@ public:
     // Reads the POC segments of the next tile-part that has any, however far ahead. False if no
     // further tile-part has.
     bool ReadProgressionsAhead();
+    // Its first tile-part brought POC segments, which replace the main header's (A.6.6).
+    bool HasOwnFirstProgressions() const { return ownFirstProgressions_; }
     bool IsFinished() const { return finished_; }
     // The codestream has no tile-part of it, so all its samples are zero.
     bool IsMissing() const { return finished_ && tileParts_ == 0; }
@@ -91,6 +93,8 @@ private:
 
     bool ReadTilePartHeader();
     void ReadHeaderSegments(const TilePart& part);
+    // Hands a header segment to the tile's parameters. False if none takes it.
+    bool ReadParameters(const MarkerSegment& segment, int tilePart);
     bool ReadNextPacket();
     bool SkipIndexedPrecinct(const PacketId& packet, std::int64_t address);
     void FinishReading();
@@ -132,6 +136,7 @@ private:
     std::unique_ptr<PacketLengthIndex> packetLengths_;
     int announcedTileParts_ = 0;
     int progressionTileParts_ = 0;  // Those whose POC segments are in the store.
+    bool ownFirstProgressions_ = false;
     bool finished_ = false;
 };
 

@@ -38,8 +38,7 @@ void Tile::ReadHeaderSegments(const TilePart& part) {
         } else if (segment.GetCode() == kPLT) {
             if (packetLengths_) packetLengths_->ParsePlt(segment, cod(), poc());
         } else if (segment.GetCode() != kPOC || part.Index >= progressionTileParts_) {
-            codestream_.CreateTileParameters(index_);
-            store.ReadMarkerSegment(segment, index_, part.Index);
+            ReadParameters(segment, part.Index);
         }
     }
     progressionTileParts_ = std::max(progressionTileParts_, part.Index + 1);
@@ -52,9 +51,15 @@ void Tile::ReadHeaderSegments(const TilePart& part) {
     }
 }
 
+bool Tile::ReadParameters(const MarkerSegment& segment, int tilePart) {
+    codestream_.CreateTileParameters(index_);
+    const bool read = codestream_.GetParams().ReadMarkerSegment(segment, index_, tilePart);
+    ownFirstProgressions_ |= read && tilePart == 0 && segment.GetCode() == kPOC;
+    return read;
+}
+
 // The progressions of a tile's packets may stand in a later tile-part than the packets (A.6.6).
 bool Tile::ReadProgressionsAhead() {
-    ParamObject& store = codestream_.GetParams();
     for (bool found = false; !found; ++progressionTileParts_) {
         const int index = progressionTileParts_;
         if (announcedTileParts_ > 0 && index >= announcedTileParts_) return false;
@@ -62,9 +67,7 @@ bool Tile::ReadProgressionsAhead() {
         if (!part || part->Index != index) return false;
         ByteSource header(part->Header);
         for (MarkerSegment segment; segment.Read(header);) {
-            if (segment.GetCode() != kPOC) continue;
-            codestream_.CreateTileParameters(index_);
-            found |= store.ReadMarkerSegment(segment, index_, index);
+            if (segment.GetCode() == kPOC) found |= ReadParameters(segment, index);
         }
     }
     return true;

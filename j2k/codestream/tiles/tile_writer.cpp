@@ -111,6 +111,8 @@ std::int64_t Tile::WriteTilePart() {
         codestream_.NoteBytesWritten(packet->Layer, written);
         sequencer_.Advance();
     }
+    // The records that ordered the first packets are in the codestream only if their tile-part is.
+    Require(!IsWritten() || tilePart >= sequencer_.GetFirstPocInstance(), J2kStatus::CorruptStream);
     return psot;
 }
 

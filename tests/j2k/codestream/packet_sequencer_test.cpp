@@ -1,7 +1,9 @@
 // The sequencer against the nested loops of B.12.1, which visit every point of the tile.
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
+#include <span>
 
 #include <gtest/gtest.h>
 
@@ -169,7 +171,7 @@ TEST(PacketSequencer, ADecoderFollowsTheMainHeadersProgressionsInEveryTile) {
     }
 }
 
-Bytes PocBody(std::initializer_list<Progression> progressions) {
+Bytes PocBody(std::span<const Progression> progressions) {
     Bytes body;
     for (const auto& [rs, cs, lye, re, ce, order] : progressions) {
         AppendField(body, rs, 1);
@@ -196,66 +198,99 @@ void SplitTilePart(StreamParts& parts, std::size_t index, std::size_t count) {
     }
 }
 
-TEST(PacketSequencer, ReadsTheSameProgressionsWhereverTheirSegmentsStand) {
-    const Layout layout;
-    Writer writer(layout);
-    writer.UseLayers(3);
+// The records that an encoder writes into the POC segments of a tile's two tile-parts.
+struct TwoProgressionTileParts {
+    int Layers;
+    std::vector<Progression> First;
+    std::vector<Progression> Second;
+};
+
+// With SOP and EPH, so that its packets can be moved.
+Bytes WriteTwoProgressionTileParts(const TwoProgressionTileParts& records, const Channels& image) {
+    Writer writer;
+    writer.UseLayers(records.Layers);
     writer.Cod().SetPair(SPcod_Precincts, Size{16, 16});
     writer.Cod().SetBool(Scod_SOP, true);
     writer.Cod().SetBool(Scod_EPH, true);
-    const Progression first{0, 1, 2, 4, 3, kCPRL};
-    const Progression second{0, 0, 3, 4, 3, kRLCP};
-    writer.Params<PocParams>(0).SetProgression(0, {0, 0, 2, 4, 1, kRPCL});
-    writer.Params<PocParams>(0).SetProgression(1, first);
-    writer->GetParams().Attach<PocParams>(0).SetProgression(0, second);
-    const Channels image = Paint(layout);
-    Bytes stream;
-    ASSERT_EQ(StatusOf([&] { stream = writer.Write(image); }), J2kStatus::Ok);
-    const StreamParts written(stream);
-    ASSERT_EQ(written.TileParts.size(), 2u);
+    PocParams* poc = &writer.Params<PocParams>(0);
+    for (const std::vector<Progression>* list : {&records.First, &records.Second}) {
+        for (int record = 0; record < std::ssize(*list); ++record) {
+            poc->SetProgression(record, (*list)[record]);
+        }
+        poc = &writer->GetParams().Attach<PocParams>(0);
+    }
+    return writer.Write(image);
+}
 
-    const Segment mainHeaderPoc{kPOC, PocBody({{0, 0, 3, 33, 3, kLRCP}})};
-    const Segment bothInOne{kPOC, PocBody({{0, 0, 2, 4, 1, kRPCL}, first, second})};
-    const struct {
-        const char* Where;
-        std::function<void(StreamParts&)> Move;
-    } placements[] = {
-        {"a segment in each tile-part", [](StreamParts&) {}},
-        {"both in the main header",
-         [&](StreamParts& parts) {
-             parts.Header.push_back(bothInOne);
-             for (TilePartParts& part : parts.TileParts) part.Header.clear();
-         }},
-        {"both in the first tile-part",
-         [&](StreamParts& parts) {
-             parts.TileParts[0].Header = {bothInOne};
-             parts.TileParts[1].Header.clear();
-         }},
-        {"both in the second tile-part",
-         [&](StreamParts& parts) {
-             parts.TileParts[0].Header.clear();
-             parts.TileParts[1].Header = {bothInOne};
-         }},
-        {"both in the second tile-part, with another in the main header",
-         [&](StreamParts& parts) {
-             parts.Header.push_back(mainHeaderPoc);
-             parts.TileParts[0].Header.clear();
-             parts.TileParts[1].Header = {bothInOne};
-         }},
-        {"a segment in each tile-part, with another in the main header",
-         [&](StreamParts& parts) { parts.Header.push_back(mainHeaderPoc); }},
-        {"the first's packets begin in a tile-part without one",
-         [](StreamParts& parts) { SplitTilePart(parts, 0, 5); }},
-        {"the second's packets begin in a tile-part without one",
-         [](StreamParts& parts) { SplitTilePart(parts, 1, 5); }},
+TEST(PacketSequencer, ReadsTheSameProgressionsWhereverTheirSegmentsStand) {
+    const TwoProgressionTileParts cases[] = {
+        {3, {{0, 0, 2, 4, 1, kRPCL}, {0, 1, 2, 4, 3, kCPRL}}, {{0, 0, 3, 4, 3, kRLCP}}},
+        {1, {{0, 0, 1, 3, 3, kCPRL}}, {{2, 0, 1, 5, 3, kRPCL}}},
     };
-    for (const auto& [where, move] : placements) {
-        StreamParts parts = written;
-        move(parts);
-        Channels result;
-        const J2kStatus status = StatusOf([&] { result = Read(parts.Join()); });
-        EXPECT_EQ(status, J2kStatus::Ok) << where;
-        EXPECT_TRUE(status == J2kStatus::Ok && LargestDifference(image, result) == 0) << where;
+    const Channels image = Paint({});
+    for (const TwoProgressionTileParts& records : cases) {
+        Bytes stream;
+        ASSERT_EQ(StatusOf([&] { stream = WriteTwoProgressionTileParts(records, image); }),
+                  J2kStatus::Ok);
+        const StreamParts written(stream);
+        ASSERT_EQ(written.TileParts.size(), 2u);
+        for (const TilePartParts& part : written.TileParts) {
+            ASSERT_EQ(CodesOf(part.Header), std::vector<int>{kPOC});
+        }
+        const Channels unmoved = Read(stream);
+        ASSERT_EQ(LargestDifference(image, unmoved), 0);
+
+        const Progression everything[] = {{0, 0, 3, 33, 3, kLRCP}};
+        const Segment mainHeaderPoc{kPOC, PocBody(everything)};
+        std::vector<Progression> all = records.First;
+        all.insert(all.end(), records.Second.begin(), records.Second.end());
+        const Segment bothInOne{kPOC, PocBody(all)};
+        const struct {
+            const char* Where;
+            std::function<void(StreamParts&)> Move;
+        } placements[] = {
+            {"the first in the main header",
+             [](StreamParts& parts) {
+                 parts.Header.push_back(parts.TileParts[0].Header.at(0));
+                 parts.TileParts[0].Header.clear();
+             }},
+            {"the first in the main header, its packets in two tile-parts",
+             [](StreamParts& parts) {
+                 SplitTilePart(parts, 0, 5);
+                 parts.Header.push_back(parts.TileParts[1].Header.at(0));
+                 parts.TileParts[1].Header.clear();
+             }},
+            {"both in the main header",
+             [&](StreamParts& parts) {
+                 parts.Header.push_back(bothInOne);
+                 for (TilePartParts& part : parts.TileParts) part.Header.clear();
+             }},
+            {"both in the first tile-part",
+             [&](StreamParts& parts) {
+                 parts.TileParts[0].Header = {bothInOne};
+                 parts.TileParts[1].Header.clear();
+             }},
+            {"both in the second tile-part",
+             [&](StreamParts& parts) {
+                 parts.TileParts[0].Header.clear();
+                 parts.TileParts[1].Header = {bothInOne};
+             }},
+            {"a segment in each tile-part, with another in the main header",
+             [&](StreamParts& parts) { parts.Header.push_back(mainHeaderPoc); }},
+            {"the first's packets begin in a tile-part without one",
+             [](StreamParts& parts) { SplitTilePart(parts, 0, 5); }},
+            {"the second's packets begin in a tile-part without one",
+             [](StreamParts& parts) { SplitTilePart(parts, 1, 5); }},
+        };
+        for (const auto& [where, move] : placements) {
+            StreamParts parts = written;
+            move(parts);
+            Channels result;
+            const J2kStatus status = StatusOf([&] { result = Read(parts.Join()); });
+            EXPECT_EQ(status, J2kStatus::Ok) << where << ", " << records.Layers << " layers";
+            EXPECT_TRUE(status == J2kStatus::Ok && LargestDifference(unmoved, result) == 0)
+                << where << ", " << records.Layers << " layers";
+        }
     }
 }
 
@@ -269,12 +304,43 @@ TEST(PacketSequencer, AnEncoderRefusesProgressionsThatCannotOrderEveryPacket) {
     }
 }
 
-TEST(PacketSequencer, AnEncoderRefusesATileWhoseProgressionsBeginInALaterTilePart) {
+// Tile-part 0 follows the main header's records until the tile's own begin, in tile-part 1.
+TEST(PacketSequencer, AnEncoderBeginsATileWithTheMainHeadersProgressionsBeforeItsOwn) {
     Writer writer;
     writer.UseLayers(2);
     writer.Params<PocParams>().SetProgression(0, {0, 0, 1, 4, 3, kLRCP});
     writer->GetParams().Attach<PocParams>(0).SetProgression(0, {0, 0, 2, 4, 3, kRLCP});
-    EXPECT_EQ(StatusOf([&] { writer.Write(Paint({})); }), J2kStatus::CorruptStream);
+    Bytes stream;
+    ASSERT_EQ(StatusOf([&] { stream = writer.Write(Paint({})); }), J2kStatus::Ok);
+    EXPECT_EQ(LargestDifference(Paint({}), Read(stream)), 0);
+    const StreamParts parts(stream);
+    EXPECT_EQ(std::ranges::count(CodesOf(parts.Header), kPOC), 1);
+    ASSERT_EQ(parts.TileParts.size(), 2u);
+    EXPECT_EQ(CodesOf(parts.TileParts[0].Header), std::vector<int>{});
+    EXPECT_EQ(CodesOf(parts.TileParts[1].Header), std::vector<int>{kPOC});
+}
+
+// Without any in the main header, the tile's first records order tile-part 0 too, so they must
+// come in some tile-part.
+TEST(PacketSequencer, AnEncoderBeginsATileWithItsFirstProgressionsWhereverTheyStand) {
+    for (const bool split : {true, false}) {
+        Writer writer;
+        writer.UseLayers(2);
+        writer->GetParams().Attach<PocParams>(0).SetProgression(0, {0, 0, 2, 4, 3, kRLCP});
+        if (split) writer.Params<OrgParams>().SetInt(Ztwx, kSplitAtResolution);
+        Bytes stream;
+        const J2kStatus status = StatusOf([&] { stream = writer.Write(Paint({})); });
+        if (!split) {
+            EXPECT_EQ(status, J2kStatus::CorruptStream) << "in a tile-part never written";
+            continue;
+        }
+        ASSERT_EQ(status, J2kStatus::Ok);
+        EXPECT_EQ(LargestDifference(Paint({}), Read(stream)), 0);
+        const StreamParts parts(stream);
+        ASSERT_EQ(parts.TileParts.size(), 4u);
+        EXPECT_EQ(CodesOf(parts.TileParts[0].Header), std::vector<int>{});
+        EXPECT_EQ(CodesOf(parts.TileParts[1].Header), std::vector<int>{kPOC});
+    }
 }
 
 }  // namespace
