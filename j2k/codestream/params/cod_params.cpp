@@ -213,7 +213,7 @@ void CodParams::WriteComponentStyle(ByteSink& sink) const {
         sink.PutByte(ExactLog2(GetInt(SPcod_XYBlock, 0, field).value_or(0)) - kMinBlockExponent);
     }
     sink.PutByte(GetInt(SPcod_ACModes).value_or(0));
-    // Without Srev the 5/3 filter is quantised: the QCD segment tells a reader so.
+    // Reversible or not goes with the filter (TileComponent::ReadCodingStyle).
     sink.PutByte(GetInt(SPcod_Wavelet).value_or(0));
     for (int reduction = GetLevels(); IsOn(Scod_Precincts) && reduction >= 0; --reduction) {
         const Size size = GetPrecinctSize(reduction);

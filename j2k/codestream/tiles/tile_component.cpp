@@ -40,7 +40,10 @@ void TileComponent::Build(Tile& tile, int index, bool withResolutions) {
 void TileComponent::ReadCodingStyle(const CodParams& cod) {
     levels_ = Required(cod.GetInt(SPcod_DecompLevels));
     reversible_ = Required(cod.GetBool(Srev));
-    kernel_ = &WaveletKernel::Get(Required(cod.GetInt(SPcod_Wavelet)), reversible_);
+    const int transform = Required(cod.GetInt(SPcod_Wavelet));
+    // A reader knows a reversible 5/3 and an irreversible 9/7 filter (Table A.20), and no other.
+    Require(reversible_ == (transform == kReversible53), J2kStatus::InvalidParameters);
+    kernel_ = &WaveletKernel::Get(transform, reversible_);
     blockSize_ = Required(cod.GetPair<Size>(SPcod_XYBlock));
     blockStyle_ = Required(cod.GetInt(SPcod_ACModes));
 
