@@ -121,7 +121,6 @@ bool QcdParams::ReadSegment(ByteSource& body) {
 
     SetInt(Sqcd_G, sqcd >> kStyleBits);
     if (style != kNoQuantisation) SetBool(Sqcd_D, style == kScalarDerived);
-    NoteReversibility(style == kNoQuantisation);
     for (int band = 0; std::ssize(body.Rest()) >= valueBytes; ++band) {
         const int value = static_cast<int>(body.ReadField(valueBytes));
         if (style == kNoQuantisation) {
@@ -134,13 +133,13 @@ bool QcdParams::ReadSegment(ByteSource& body) {
     return true;
 }
 
-// The COD object of the same tile and component applies to the same samples as this one.
-void QcdParams::NoteReversibility(bool reversible) {
-    auto* cod = Find<CodParams>(GetTile(), GetComponent());
-    if (!cod || cod->GetBool(Srev) == reversible) return;
-    // Else its own Srev would choose its filter when it is finalised.
-    if (const auto wavelet = cod->GetInt(SPcod_Wavelet)) cod->SetInt(SPcod_Wavelet, *wavelet);
-    cod->SetBool(Srev, reversible);
+bool QcdParams::GivesExponents() const {
+    const auto holds = [](const ParamObject& object, const ParamName& name) {
+        return object.GetInt(name, 0, 0, kOwnValue).has_value();
+    };
+    const ParamObject* nearest = FindNearest(
+        [&](const ParamObject& object) { return holds(object, Sqcd_R) || holds(object, Sqcd_S); });
+    return nearest && holds(*nearest, Sqcd_R);
 }
 
 bool QcdParams::Repeats(const QcdParams& reference) const {

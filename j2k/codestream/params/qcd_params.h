@@ -26,6 +26,9 @@ public:
     bool StepEquals(int record, float step) const {
         return GetFloat(param::Sqcd_S, record) == step;
     }
+    // Whether the segment in force gives the subbands' exponents (Sqcd_R) rather than their steps:
+    // A.6.4 and A.6.5 let the nearest one speak for them all, in whichever style it has.
+    bool GivesExponents() const;
 
     // Sets steps under which every subband adds the same error to the image; with `derived`, only
     // that of the lowest.
@@ -42,7 +45,6 @@ private:
     int ValueCount() const;
     void DeriveExponents();
     void FinalizeSteps();
-    void NoteReversibility(bool reversible);
     bool Repeats(const QcdParams& reference) const;
 };
 

@@ -73,14 +73,14 @@ Quantisation TileComponent::GetQuantisation(const Resolution& resolution,
     const int level = resolution.GetSubbandLevel();
     const int band = static_cast<int>(orientation) + 3 * (levels_ - level);
     Quantisation result;
-    int exponent = 0;
-    if (reversible_) {
-        exponent = Required(qcd_->GetInt(Sqcd_R, band));
-        result.Step = std::ldexp(1.0f, -GetInfo().BitDepth);
-    } else {
-        result.Step = GetStep(band, level);
-        exponent = std::max(-std::ilogb(result.Step), 0);
-    }
+    // A reversible subband needs only the exponent (E-2), which a stream may give with a step.
+    // Ours gives it alone.
+    const bool fromStep =
+        !reversible_ || (tile_->GetCodestream().IsDecoding() && !qcd_->GivesExponents());
+    const float step = fromStep ? GetStep(band, level) : 0;
+    const int exponent =
+        fromStep ? std::max(-std::ilogb(step), 0) : Required(qcd_->GetInt(Sqcd_R, band));
+    result.Step = reversible_ ? std::ldexp(1.0f, -GetInfo().BitDepth) : step;
     result.Mb = Required(qcd_->GetInt(Sqcd_G)) + exponent - 1;
     result.Kmax = result.Mb + rgn_->GetShift();
     if (!tile_->GetCodestream().IsDecoding()) {
