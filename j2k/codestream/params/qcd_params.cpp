@@ -16,7 +16,6 @@ constexpr int kStyleBits = 5;
 
 constexpr int kMantissaBits = 11;
 constexpr int kMantissaRange = 1 << kMantissaBits;
-constexpr int kMaxExponent = 31;
 constexpr int kReversibleExponentShift = 3;
 
 constexpr int kDefaultGuardBits = 2;
@@ -67,7 +66,9 @@ void QcdParams::Finalize() {
     if (CountRecords(Sqcd_R, kGivenValue) < BandCount()) DeriveExponents();
 }
 
-// Each high-pass filter adds a bit, and so may the colour transform.
+// Each high-pass filter adds a bit, and so may the colour transform. Guard bits stand in for the
+// exponent's (E-2), down to an exponent of 0: below it a guard bit adds a bit-plane that is
+// always empty.
 void QcdParams::DeriveExponents() {
     constexpr int kShallow = 5;  // Below this depth the transform's rounding needs a bit as well.
     int bits = Root().GetInt(Ssiz_value, std::max(GetComponent(), 0)).value_or(0);
@@ -75,7 +76,7 @@ void QcdParams::DeriveExponents() {
     if (bits < kShallow) ++bits;
     const int lowest = bits + kDefaultGuardBits - *GetInt(Sqcd_G);
     for (int band = 0; band < BandCount(); ++band) {
-        SetInt(Sqcd_R, lowest + (band == 0 ? 0 : band % 3 == 0 ? 2 : 1), band);
+        SetInt(Sqcd_R, std::max(lowest + (band == 0 ? 0 : band % 3 == 0 ? 2 : 1), 0), band);
     }
     MarkDerived(Sqcd_R);
 }

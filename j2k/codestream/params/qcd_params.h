@@ -17,6 +17,10 @@ struct StepSize {
 // The nearest step that can be written. One that is not positive gives the smallest.
 StepSize EncodeStepSize(float step);
 
+// What the five bits of an exponent and the three of Sqcd's guard bits hold.
+inline constexpr int kMaxExponent = 31;
+inline constexpr int kMaxGuardBits = 7;
+
 class QcdParams final : public ParamObject {
 public:
     static constexpr ParamClass kClass = ParamClass::QCD;

@@ -81,7 +81,12 @@ Quantisation TileComponent::GetQuantisation(const Resolution& resolution,
     const int exponent =
         fromStep ? std::max(-std::ilogb(step), 0) : Required(qcd_->GetInt(Sqcd_R, band));
     result.Step = reversible_ ? std::ldexp(1.0f, -GetInfo().BitDepth) : step;
-    result.Mb = Required(qcd_->GetInt(Sqcd_G)) + exponent - 1;
+    const int guardBits = Required(qcd_->GetInt(Sqcd_G));
+    // Any other would be written as something else.
+    Require(
+        exponent >= 0 && exponent <= kMaxExponent && guardBits >= 0 && guardBits <= kMaxGuardBits,
+        J2kStatus::InvalidParameters);
+    result.Mb = guardBits + exponent - 1;
     result.Kmax = result.Mb + rgn_->GetShift();
     if (!tile_->GetCodestream().IsDecoding()) {
         result.EnergyWeight = GetEnergyWeight(level, orientation);

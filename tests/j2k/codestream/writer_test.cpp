@@ -213,6 +213,32 @@ TEST(Writer, RefusesAFilterThatDoesNotMatchItsReversibility) {
     }
 }
 
+// Three bits hold the guard bits and five each exponent (A.6.4): a value outside them would be
+// read as another.
+TEST(Writer, RefusesQuantisationThatASegmentCannotHold) {
+    // Each with enough magnitude bits for its samples.
+    const struct {
+        const char* What;
+        int Bits;
+        int GuardBits;
+        std::optional<int> Exponent;  // Of every band; derived if empty.
+    } cases[] = {
+        {"eight guard bits", 8, 8, {}},
+        {"an exponent of 32", 8, 0, 32},
+        {"an exponent below 0", 1, 7, -1},
+    };
+    for (const auto& [what, bits, guardBits, exponent] : cases) {
+        const Layout layout{.Components = {Unsigned(bits)}};
+        Writer writer(layout);
+        writer.Params<QcdParams>().SetInt(Sqcd_G, guardBits);
+        for (int band = 0; exponent && band < 10; ++band) {
+            writer.Params<QcdParams>().SetInt(Sqcd_R, *exponent, band);
+        }
+        EXPECT_EQ(StatusOf([&] { writer.Write(Paint(layout)); }), J2kStatus::InvalidParameters)
+            << what;
+    }
+}
+
 // The grids' anchors are not ISO/IEC 15444-1: a reader of it would refuse the stream.
 TEST(Writer, RefusesToMoveTheGridsOffTheOrigin) {
     for (const Point anchor : {Point{0, 1}, Point{1, 0}, Point{1, 1}}) {
