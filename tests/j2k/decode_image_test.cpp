@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "j2k/codestream/markers/marker_codes.h"
-#include "tests/j2k/fixtures/frames.h"
+#include "tests/j2k/fixtures/stream_parts.h"
 
 namespace j2k::test {
 namespace {
@@ -100,6 +102,54 @@ TEST(DecodeImage, FindsTilePartsWhoseLengthIsWrong) {
     Bytes stream = reference.Codestream;
     stream[FindMarker(stream, kSOT) + 9] += 5;
     EXPECT_EQ(LargestDifference(Decoded(stream, reference.Expected), reference.Expected), 0);
+}
+
+// Transformation byte 1 is the reversible 5/3 filter, and with the colour transform the RCT,
+// whatever the quantisation style: a scalar style gives the exponents (E-2), and its steps go
+// unused. Steps of exactly 1 (E-3 with mantissa 0 and the band's nominal range as its exponent)
+// leave a lossless stream lossless. A QCC with one more guard bit and one exponent fewer speaks
+// for its component alone, in either style.
+TEST(DecodeImage, AReversibleTileTakesItsExponentsFromAnyQuantisationStyle) {
+    constexpr int kGuardBits = 2;
+    constexpr int kBands = 16;
+    constexpr int kScalarExpounded = 2;
+    // Eight bits, one more for the colour transform, and the gain of each high-pass filter.
+    const auto range = [](int band) { return 9 + (band == 0 ? 0 : band % 3 == 0 ? 2 : 1); };
+    const auto quantisation = [&](int component, int guardBits, bool steps) {
+        Bytes body;
+        if (component >= 0) body.push_back(static_cast<std::uint8_t>(component));
+        body.push_back(static_cast<std::uint8_t>(guardBits << 5 | (steps ? kScalarExpounded : 0)));
+        // The guard bits and the exponent add up to the same magnitude bits.
+        for (int band = 0; band < kBands; ++band) {
+            const int exponent = range(band) + kGuardBits - guardBits;
+            AppendField(body, steps ? exponent << 11 : exponent << 3, steps ? 2 : 1);
+        }
+        return Segment{component >= 0 ? kQCC : kQCD, body};
+    };
+
+    const Bitmap picture = Picture(16, 16, 24);
+    const StreamParts lossless(Encoded(picture));
+    const auto qcd = std::ranges::find(lossless.Header, kQCD, &Segment::Code);
+    ASSERT_NE(qcd, lossless.Header.end());
+    ASSERT_EQ(qcd->Body, quantisation(-1, kGuardBits, false).Body);
+    const struct {
+        const char* What;
+        Segments Quantisation;
+    } cases[] = {
+        {"QCD expounded", {quantisation(-1, kGuardBits, true)}},
+        {"QCC expounded",
+         {quantisation(-1, kGuardBits, false), quantisation(1, kGuardBits + 1, true)}},
+        {"QCD expounded, QCC not",
+         {quantisation(-1, kGuardBits, true), quantisation(1, kGuardBits + 1, false)}},
+    };
+    for (const auto& [what, segments] : cases) {
+        StreamParts parts = lossless;
+        const auto at = parts.Header.erase(parts.Header.begin() + (qcd - lossless.Header.begin()));
+        parts.Header.insert(at, segments.begin(), segments.end());
+        Bitmap decoded(16, 16, 24);
+        EXPECT_EQ(Decode(parts.Join(), decoded), Ok) << what;
+        EXPECT_EQ(LargestDifference(decoded, picture), 0) << what;
+    }
 }
 
 TEST(DecodeImage, HeaderValuesOutsideTheStandardGiveAStatus) {

@@ -160,11 +160,10 @@ void CodParams::ReadComponentStyle(ByteSource& body, bool precincts) {
         SetInt(SPcod_XYBlock, 1 << exponent, 0, field);
     }
     SetInt(SPcod_ACModes, body.ReadByte());
-    // The quantisation says whether the 5/3 filter is reversible (QcdParams::ReadSegment). Until
-    // a segment of it is read, this is the likely answer.
+    // Table A.20: the 5/3 filter is the reversible one, whatever the quantisation style.
     const int transform = ReadAtMost(body, kReversible53);
     SetInt(SPcod_Wavelet, transform);
-    if (!GetBool(Srev)) SetBool(Srev, transform == kReversible53);
+    SetBool(Srev, transform == kReversible53);
 
     SetBool(Scod_Precincts, precincts);
     for (int reduction = levels; precincts && reduction >= 0; --reduction) {
@@ -213,7 +212,7 @@ void CodParams::WriteComponentStyle(ByteSink& sink) const {
         sink.PutByte(ExactLog2(GetInt(SPcod_XYBlock, 0, field).value_or(0)) - kMinBlockExponent);
     }
     sink.PutByte(GetInt(SPcod_ACModes).value_or(0));
-    // Without Srev the 5/3 filter is quantised: the QCD segment tells a reader so.
+    // Reversible or not goes with the filter (TileComponent::ReadCodingStyle).
     sink.PutByte(GetInt(SPcod_Wavelet).value_or(0));
     for (int reduction = GetLevels(); IsOn(Scod_Precincts) && reduction >= 0; --reduction) {
         const Size size = GetPrecinctSize(reduction);

@@ -20,19 +20,15 @@ ParamAttribute& ParamObject::Attribute(const ParamName& name) {
 }
 
 const ParamAttribute* ParamObject::FindValues(const ParamName& name, ParamLookup lookup) const {
-    const auto valuesOf = [&](const ParamObject* object) -> const ParamAttribute* {
-        const ParamAttribute* values = object ? FindAttribute(object->attributes_, name) : nullptr;
+    const auto valuesOf = [&](const ParamObject& object) -> const ParamAttribute* {
+        const ParamAttribute* values = FindAttribute(object.attributes_, name);
         const bool usable =
             values && !values->IsEmpty() && (lookup.AllowDerived || !values->Derived);
         return usable ? values : nullptr;
     };
-    const ParamAttribute* values = valuesOf(this);
-    if (!lookup.Inherit || key_.Instance != 0) return values;
-    if (!values && key_.Tile != kMainHeader && key_.Component != kAllComponents) {
-        values = valuesOf(Find({key_.Class, key_.Tile}));
-        if (!values) values = valuesOf(Find({key_.Class, kMainHeader, key_.Component}));
-    }
-    return values ? values : valuesOf(Find({key_.Class}));
+    const ParamObject* holder = FindNearest(
+        [&](const ParamObject& object) { return valuesOf(object) != nullptr; }, lookup.Inherit);
+    return holder ? valuesOf(*holder) : nullptr;
 }
 
 std::optional<int> ParamObject::GetInt(const ParamName& name, int record, int field,

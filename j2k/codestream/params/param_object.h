@@ -165,6 +165,21 @@ protected:
 
     // The attribute that supplies this object's values for `name`, or null.
     const ParamAttribute* FindValues(const ParamName& name, ParamLookup lookup) const;
+    // The nearest object in the order of precedence, this one first, that `holds` is true of; null
+    // if none is.
+    template <class Holds>
+    const ParamObject* FindNearest(Holds holds, bool inherit = true) const {
+        if (holds(*this)) return this;
+        if (!inherit || key_.Instance != 0) return nullptr;
+        if (key_.Tile != kMainHeader && key_.Component != kAllComponents) {
+            const ParamObject* tile = Find({key_.Class, key_.Tile});
+            if (tile && holds(*tile)) return tile;
+            const ParamObject* component = Find({key_.Class, kMainHeader, key_.Component});
+            if (component && holds(*component)) return component;
+        }
+        const ParamObject* main = Find({key_.Class});
+        return main && holds(*main) ? main : nullptr;
+    }
     void ClearValues(const ParamName& name);
     void SetDefault(const ParamName& name, int value, int field = 0);
     void CopyValue(const ParamObject& source, const ParamName& name);

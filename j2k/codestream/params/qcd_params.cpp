@@ -16,7 +16,6 @@ constexpr int kStyleBits = 5;
 
 constexpr int kMantissaBits = 11;
 constexpr int kMantissaRange = 1 << kMantissaBits;
-constexpr int kMaxExponent = 31;
 constexpr int kReversibleExponentShift = 3;
 
 constexpr int kDefaultGuardBits = 2;
@@ -67,7 +66,9 @@ void QcdParams::Finalize() {
     if (CountRecords(Sqcd_R, kGivenValue) < BandCount()) DeriveExponents();
 }
 
-// Each high-pass filter adds a bit, and so may the colour transform.
+// Each high-pass filter adds a bit, and so may the colour transform. Guard bits stand in for the
+// exponent's (E-2), down to an exponent of 0: below it a guard bit adds a bit-plane that is
+// always empty.
 void QcdParams::DeriveExponents() {
     constexpr int kShallow = 5;  // Below this depth the transform's rounding needs a bit as well.
     int bits = Root().GetInt(Ssiz_value, std::max(GetComponent(), 0)).value_or(0);
@@ -75,7 +76,7 @@ void QcdParams::DeriveExponents() {
     if (bits < kShallow) ++bits;
     const int lowest = bits + kDefaultGuardBits - *GetInt(Sqcd_G);
     for (int band = 0; band < BandCount(); ++band) {
-        SetInt(Sqcd_R, lowest + (band == 0 ? 0 : band % 3 == 0 ? 2 : 1), band);
+        SetInt(Sqcd_R, std::max(lowest + (band == 0 ? 0 : band % 3 == 0 ? 2 : 1), 0), band);
     }
     MarkDerived(Sqcd_R);
 }
@@ -121,7 +122,6 @@ bool QcdParams::ReadSegment(ByteSource& body) {
 
     SetInt(Sqcd_G, sqcd >> kStyleBits);
     if (style != kNoQuantisation) SetBool(Sqcd_D, style == kScalarDerived);
-    NoteReversibility(style == kNoQuantisation);
     for (int band = 0; std::ssize(body.Rest()) >= valueBytes; ++band) {
         const int value = static_cast<int>(body.ReadField(valueBytes));
         if (style == kNoQuantisation) {
@@ -134,13 +134,13 @@ bool QcdParams::ReadSegment(ByteSource& body) {
     return true;
 }
 
-// The COD object of the same tile and component applies to the same samples as this one.
-void QcdParams::NoteReversibility(bool reversible) {
-    auto* cod = Find<CodParams>(GetTile(), GetComponent());
-    if (!cod || cod->GetBool(Srev) == reversible) return;
-    // Else its own Srev would choose its filter when it is finalised.
-    if (const auto wavelet = cod->GetInt(SPcod_Wavelet)) cod->SetInt(SPcod_Wavelet, *wavelet);
-    cod->SetBool(Srev, reversible);
+bool QcdParams::GivesExponents() const {
+    const auto holds = [](const ParamObject& object, const ParamName& name) {
+        return object.GetInt(name, 0, 0, kOwnValue).has_value();
+    };
+    const ParamObject* nearest = FindNearest(
+        [&](const ParamObject& object) { return holds(object, Sqcd_R) || holds(object, Sqcd_S); });
+    return nearest && holds(*nearest, Sqcd_R);
 }
 
 bool QcdParams::Repeats(const QcdParams& reference) const {

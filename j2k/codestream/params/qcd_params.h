@@ -17,6 +17,10 @@ struct StepSize {
 // The nearest step that can be written. One that is not positive gives the smallest.
 StepSize EncodeStepSize(float step);
 
+// What the five bits of an exponent and the three of Sqcd's guard bits hold.
+inline constexpr int kMaxExponent = 31;
+inline constexpr int kMaxGuardBits = 7;
+
 class QcdParams final : public ParamObject {
 public:
     static constexpr ParamClass kClass = ParamClass::QCD;
@@ -26,6 +30,9 @@ public:
     bool StepEquals(int record, float step) const {
         return GetFloat(param::Sqcd_S, record) == step;
     }
+    // Whether the segment in force gives the subbands' exponents (Sqcd_R) rather than their steps:
+    // A.6.4 and A.6.5 let the nearest one speak for them all, in whichever style it has.
+    bool GivesExponents() const;
 
     // Sets steps under which every subband adds the same error to the image; with `derived`, only
     // that of the lowest.
@@ -42,7 +49,6 @@ private:
     int ValueCount() const;
     void DeriveExponents();
     void FinalizeSteps();
-    void NoteReversibility(bool reversible);
     bool Repeats(const QcdParams& reference) const;
 };
 

@@ -40,7 +40,10 @@ void TileComponent::Build(Tile& tile, int index, bool withResolutions) {
 void TileComponent::ReadCodingStyle(const CodParams& cod) {
     levels_ = Required(cod.GetInt(SPcod_DecompLevels));
     reversible_ = Required(cod.GetBool(Srev));
-    kernel_ = &WaveletKernel::Get(Required(cod.GetInt(SPcod_Wavelet)), reversible_);
+    const int transform = Required(cod.GetInt(SPcod_Wavelet));
+    // A reader knows a reversible 5/3 and an irreversible 9/7 filter (Table A.20), and no other.
+    Require(reversible_ == (transform == kReversible53), J2kStatus::InvalidParameters);
+    kernel_ = &WaveletKernel::Get(transform, reversible_);
     blockSize_ = Required(cod.GetPair<Size>(SPcod_XYBlock));
     blockStyle_ = Required(cod.GetInt(SPcod_ACModes));
 
@@ -70,15 +73,20 @@ Quantisation TileComponent::GetQuantisation(const Resolution& resolution,
     const int level = resolution.GetSubbandLevel();
     const int band = static_cast<int>(orientation) + 3 * (levels_ - level);
     Quantisation result;
-    int exponent = 0;
-    if (reversible_) {
-        exponent = Required(qcd_->GetInt(Sqcd_R, band));
-        result.Step = std::ldexp(1.0f, -GetInfo().BitDepth);
-    } else {
-        result.Step = GetStep(band, level);
-        exponent = std::max(-std::ilogb(result.Step), 0);
-    }
-    result.Mb = Required(qcd_->GetInt(Sqcd_G)) + exponent - 1;
+    // A reversible subband needs only the exponent (E-2), which a stream may give with a step.
+    // Ours gives it alone.
+    const bool fromStep =
+        !reversible_ || (tile_->GetCodestream().IsDecoding() && !qcd_->GivesExponents());
+    const float step = fromStep ? GetStep(band, level) : 0;
+    const int exponent =
+        fromStep ? std::max(-std::ilogb(step), 0) : Required(qcd_->GetInt(Sqcd_R, band));
+    result.Step = reversible_ ? std::ldexp(1.0f, -GetInfo().BitDepth) : step;
+    const int guardBits = Required(qcd_->GetInt(Sqcd_G));
+    // Any other would be written as something else.
+    Require(
+        exponent >= 0 && exponent <= kMaxExponent && guardBits >= 0 && guardBits <= kMaxGuardBits,
+        J2kStatus::InvalidParameters);
+    result.Mb = guardBits + exponent - 1;
     result.Kmax = result.Mb + rgn_->GetShift();
     if (!tile_->GetCodestream().IsDecoding()) {
         result.EnergyWeight = GetEnergyWeight(level, orientation);

@@ -89,6 +89,25 @@ TEST(Params, StepSizesAreDerivedAndRoundedToWhatASegmentHolds) {
     }
 }
 
+// Guard bits take the place of exponent bits, down to an exponent of 0 (E-2): a segment holds
+// nothing below it.
+TEST(Params, ReversibleExponentsHoldWhateverTheGuardBits) {
+    for (const int bits : {1, 8}) {
+        const Layout layout{.Image = {0, 0, 9, 13}, .Components = {Unsigned(bits)}};
+        for (int guardBits = 0; guardBits <= 7; ++guardBits) {
+            Writer writer(layout);
+            writer.Params<QcdParams>().SetInt(Sqcd_G, guardBits);
+            const Bytes stream = writer.Write(Paint(layout));
+            for (int band = 0; band < 10; ++band) {
+                EXPECT_GE(writer.Params<QcdParams>(kMainHeader, 0).GetInt(Sqcd_R, band), 0)
+                    << bits << " bits, " << guardBits << " guard bits, band " << band;
+            }
+            EXPECT_EQ(LargestDifference(Paint(layout), Read(stream)), 0)
+                << bits << " bits, " << guardBits << " guard bits";
+        }
+    }
+}
+
 TEST(Params, ComponentsOfATileThatDifferInWaveletGetNoColourTransform) {
     const Layout layout{.Tiles = {{}, {64, 40}}};
     Writer writer(layout);

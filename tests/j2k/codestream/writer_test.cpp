@@ -149,19 +149,18 @@ TEST(Writer, EndsWithEocWhenATileIsKeptOrARegionIsSet) {
     }
 }
 
-// The transformation byte names the filter alone; whether it is reversible goes with the
-// quantisation style, which may differ from one tile or component to the next.
-TEST(Writer, ReadsBackWhetherTheFiveThreeFilterIsReversible) {
+// The transformation byte of each COD and COC names the filter, and with it whether the tile-
+// component is reversible.
+TEST(Writer, ReadsBackWhichTileComponentsAreReversible) {
     const Channels image = Paint(kTwoTiles);
     const Setting cases[] = {
-        {"quantised", [](Writer&) {}},
+        {"irreversible", [](Writer&) {}},
         {"but for one component", [](Writer& w) { w.Cod(kMainHeader, 2).SetBool(Srev, true); }},
         {"but for one tile", [](Writer& w) { w.Cod(1).SetBool(Srev, true); }},
     };
     for (const auto& [what, set] : cases) {
         Writer writer(kTwoTiles);
         writer.Cod().SetBool(Srev, false);
-        writer.Cod().SetInt(SPcod_Wavelet, kReversible53);
         writer.Params<QcdParams>().SetFloat(Sqcd_SS, 0x1p-13f);
         set(writer);
         writer->GetParams().FinalizeAll();
@@ -170,7 +169,7 @@ TEST(Writer, ReadsBackWhetherTheFiveThreeFilterIsReversible) {
             for (int c = 0; c < 3; ++c) reversible[tile][c] = writer.Cod(tile, c).IsOn(Srev);
         }
         const Bytes stream = writer.Write(image);
-        EXPECT_EQ(StreamParts(stream).Header.at(1).Body.at(9), kReversible53) << what;
+        EXPECT_EQ(StreamParts(stream).Header.at(1).Body.at(9), kIrreversible97) << what;
 
         const auto input = Codestream::CreateForInput(stream);
         for (int tile = 0; tile < 2; ++tile) {
@@ -181,6 +180,62 @@ TEST(Writer, ReadsBackWhetherTheFiveThreeFilterIsReversible) {
             }
         }
         EXPECT_LE(LargestDifference(image, Read(stream)), 1) << what;
+    }
+}
+
+// A reader of ISO/IEC 15444-1 takes transformation byte 1 for the reversible 5/3 filter and 0 for
+// the irreversible 9/7: no byte tells it of a quantised 5/3 or a reversible 9/7.
+TEST(Writer, RefusesAFilterThatDoesNotMatchItsReversibility) {
+    const Setting cases[] = {
+        {"a quantised 5/3",
+         [](Writer& w) {
+             w.Cod().SetBool(Srev, false);
+             w.Cod().SetInt(SPcod_Wavelet, kReversible53);
+         }},
+        {"a quantised 5/3 for one component",
+         [](Writer& w) {
+             w.Cod(kMainHeader, 1).SetBool(Srev, false);
+             w.Cod(kMainHeader, 1).SetInt(SPcod_Wavelet, kReversible53);
+         }},
+        {"a quantised 5/3 for one tile",
+         [](Writer& w) {
+             w.Cod(1).SetBool(Srev, false);
+             w.Cod(1).SetInt(SPcod_Wavelet, kReversible53);
+         }},
+        {"a reversible 9/7", [](Writer& w) { w.Cod().SetInt(SPcod_Wavelet, kIrreversible97); }},
+    };
+    for (const auto& [what, set] : cases) {
+        Writer writer(kTwoTiles);
+        writer.Params<QcdParams>().SetFloat(Sqcd_SS, 0x1p-13f);
+        set(writer);
+        EXPECT_EQ(StatusOf([&] { writer.Write(Paint(kTwoTiles)); }), J2kStatus::InvalidParameters)
+            << what;
+    }
+}
+
+// Three bits hold the guard bits and five each exponent (A.6.4): a value outside them would be
+// read as another.
+TEST(Writer, RefusesQuantisationThatASegmentCannotHold) {
+    // Each with enough magnitude bits for its samples.
+    const struct {
+        const char* What;
+        int Bits;
+        int GuardBits;
+        std::optional<int> Exponent;  // Of every band; derived if empty.
+    } cases[] = {
+        {"eight guard bits", 8, 8, {}},
+        {"an exponent of 32", 8, 0, 32},
+        {"an exponent below 0", 1, 7, -1},
+    };
+    for (const auto& [what, bits, guardBits, exponent] : cases) {
+        const Layout layout{.Components = {Unsigned(bits)}};
+        Writer writer(layout);
+        writer.Params<QcdParams>().SetInt(Sqcd_G, guardBits);
+        for (int band = 0; exponent && band < 10; ++band) {
+            writer.Params<QcdParams>().SetInt(Sqcd_R, *exponent, band);
+        }
+        EXPECT_EQ(StatusOf([&] { writer.Write(Paint(layout)); }), J2kStatus::InvalidParameters)
+            << what;
     }
 }
 
