@@ -128,7 +128,8 @@ public:
     // Writes all that can be written, and EOC after the last of it. Each span is empty or has an
     // entry for each layer: going in, the size that the codestream may have up to that layer or the
     // layer's slope threshold (0 for none); coming out, the result. A value that differs from the
-    // last result takes the place of what an earlier call gave.
+    // last result takes the place of what an earlier call gave: a new target that of a threshold
+    // too, unless a new threshold comes with it.
     // `slack` is the share of a target that may stay unused. Several layers wait for the whole
     // image. Targets leave out PLT segments and the headers of tile-parts that are split off.
     void Flush(std::span<std::int64_t> layerBytes, std::span<std::uint16_t> thresholds,

@@ -50,9 +50,11 @@ void Codestream::SetUpLayers(std::span<const std::int64_t> targets,
     }
     for (std::size_t index = 0; index < layers_.size(); ++index) {
         Layer& layer = layers_[index];
-        // The caller may hand back what the last flush reported, which asks for nothing new.
+        // The caller may hand back what the last flush reported, which asks for nothing new. A new
+        // target is searched for, unless a new threshold comes with it.
         if (!targets.empty() && targets[index] != layer.ReportedBytes) {
             layer.RequestedTarget = targets[index];
+            if (layer.RequestedTarget != 0) layer.GivenThreshold = 0;
         }
         if (!thresholds.empty() && thresholds[index] != layer.ReportedThreshold) {
             layer.GivenThreshold = thresholds[index];

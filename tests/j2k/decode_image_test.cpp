@@ -186,7 +186,7 @@ TEST(DecodeImage, HeaderValuesOutsideTheStandardGiveAStatus) {
         {"a huge shift", "roi-shift", kRGN, 6, {200}, InvalidParameters},
         {"a sixth order in POC", "order-change", kPOC, 10, {5}, MarkerRejected},
         {"a tile outside the grid", "gray8", kSOT, 5, {1}, InvalidParameters},
-        {"an SOP out of sequence", "sop-eph", kSOP, 5, {9}, MarkerRejected},
+        {"an SOP out of sequence before a sound packet", "sop-eph", kSOP, 5, {9}, Ok},
         {"no EPH", "sop-eph", kEPH, 0, {0}, CorruptStream},
     };
     for (const auto& damage : cases) {

@@ -20,8 +20,9 @@ struct PacketInput {
     bool MayBeCut = false;   // That is the codestream's last.
     bool HasPacked = false;  // Headers come from PPM or PPT segments.
     std::vector<std::uint8_t> PackedBytes;
-    ByteSource Packed;              // The rest of PackedBytes.
-    std::optional<int> PendingSop;  // An SOP that has been read before its packet's turn.
+    ByteSource Packed;                // The rest of PackedBytes.
+    std::optional<int> PendingSop;    // An SOP that has been read before its packet's turn.
+    std::optional<bool> HasEverySop;  // Not known until a number is out of sequence.
 
     ByteSource& Headers() { return HasPacked ? Packed : Body; }
     void AddPackedHeaders(ByteSpan headers);
@@ -55,9 +56,11 @@ public:
     std::int64_t Write(std::optional<int> threshold);
 
 private:
-    enum class Start { kPacket, kEndOfTilePart, kOutOfSequence };
+    // A misnumbered packet stands where it is due, in a tile whose packets are all there.
+    enum class Start { kPacket, kMisnumbered, kEndOfTilePart, kOutOfSequence };
 
     Start ReadStart();
+    bool HasEverySop();
     bool ReadHeader();
     bool ReadBlockHeaders(HeaderBitReader& bits, const BlockGrid& grid);
     bool ReadBodies();

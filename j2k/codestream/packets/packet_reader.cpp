@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+
 #include "j2k/codestream/codestream.h"
 #include "j2k/codestream/packets/block_reader.h"
 #include "j2k/codestream/packets/packet.h"
@@ -18,6 +21,18 @@ std::optional<int> FindSop(ByteSource& source) {
         if (marker.Read(source, kSearch) && marker.GetCode() == kSOP) return ReadNsop(marker);
     }
     return std::nullopt;
+}
+
+std::int64_t CountSops(ByteSpan bytes) {
+    // Among packets, FF91 can only be a marker (B.10.1, D.1).
+    constexpr std::array<std::uint8_t, 4> kStart{kSOP >> 8, kSOP & 0xFF, 0,
+                                                 kSopBytes - kMarkerBytes};
+    std::int64_t count = 0;
+    for (auto at = bytes.begin();; ++count) {
+        at = std::search(at, bytes.end(), kStart.begin(), kStart.end());
+        if (at == bytes.end()) return count;
+        at += kStart.size();
+    }
 }
 
 // How many packets after number `packet` the one with this 16-bit counter comes.
@@ -51,25 +66,41 @@ Packet::Packet(Precinct& precinct)
 
 bool Packet::Read() {
     if (precinct_.Resync) return Resync();
-    switch (ReadStart()) {
+    const Start start = ReadStart();
+    switch (start) {
     case Start::kEndOfTilePart: return false;
     case Start::kOutOfSequence: return Recover(J2kStatus::MarkerRejected);
-    case Start::kPacket: break;
+    case Start::kPacket:
+    case Start::kMisnumbered: break;
     }
 
     PacketInput& input = tile_.GetInput();
-    const bool wellFormed = ReadHeader();
+    const ByteSource afterSop = input.Body;
+    const bool wellFormed = ReadHeader() && !input.Headers().IsExhausted();
     if (input.Headers().IsExhausted() && input.MayBeCut) return false;
-    if (!wellFormed || input.Headers().IsExhausted()) return Recover(J2kStatus::CorruptStream);
+    if (start == Start::kMisnumbered) {
+        if (!wellFormed) {
+            // Damage after all: the number may tell which packet stands here.
+            input.Body = afterSop;
+            return Recover(J2kStatus::MarkerRejected);
+        }
+        input.PendingSop.reset();
+    }
+    if (!wellFormed) return Recover(J2kStatus::CorruptStream);
     return ReadBodies();
 }
 
 // Consumes the SOP in front of the packet, which is optional even where the tile allows it (A.8.1).
+// Its number tells which packet follows after a loss. Where the tile has lost none, a number out of
+// sequence is the encoder's own count, and the packet at its place is the next one.
 Packet::Start Packet::ReadStart() {
     PacketInput& input = tile_.GetInput();
+    bool atPlace = false;
     if (!input.PendingSop && tile_.UsesSop() && codestream_.ExpectsSopEverywhere()) {
+        const std::size_t from = input.Body.GetPosition();
         input.PendingSop = FindSop(input.Body);
         if (!input.PendingSop) return Start::kEndOfTilePart;
+        atPlace = input.Body.GetPosition() == from + kSopBytes;
     }
     if (!input.PendingSop) {
         ByteSource ahead = input.Body;
@@ -85,10 +116,29 @@ Packet::Start Packet::ReadStart() {
         }
         input.Body = ahead;
         input.PendingSop = ReadNsop(marker);
+        atPlace = true;
     }
-    if (PacketsAhead(*input.PendingSop, tile_.GetPacketCount()) != 0) return Start::kOutOfSequence;
+    if (PacketsAhead(*input.PendingSop, tile_.GetPacketCount()) != 0) {
+        return atPlace && HasEverySop() ? Start::kMisnumbered : Start::kOutOfSequence;
+    }
     input.PendingSop.reset();
     return Start::kPacket;
+}
+
+// Counted over all the tile's tile-parts, the first time that it matters. Any packet can lack its
+// SOP, so this only tells that none is missing where the encoder gave every packet one.
+bool Packet::HasEverySop() {
+    PacketInput& input = tile_.GetInput();
+    if (!input.HasEverySop) {
+        std::int64_t sops = 0;
+        TilePartDirectory& directory = codestream_.GetTileParts();
+        for (int ordinal = 0; const TilePart* part = directory.Find(tile_.GetIndex(), ordinal);
+             ++ordinal) {
+            sops += CountSops(part->Body);
+        }
+        input.HasEverySop = sops >= tile_.GetTotalPackets();
+    }
+    return *input.HasEverySop;
 }
 
 bool Packet::ReadHeader() {

@@ -173,7 +173,7 @@ TEST(RateAllocation, ALaterFlushTakesTheValuesThatItIsGiven) {
         return body;
     };
 
-    // A threshold after a target, and after another threshold.
+    // A threshold after a target, after another threshold, and after itself with no target.
     Writer coarse = LossyWriter({0});
     coarse.Thresholds = {60000};
     Writer fine = LossyWriter({0});
@@ -183,10 +183,15 @@ TEST(RateAllocation, ALaterFlushTakesTheValuesThatItIsGiven) {
     const Bytes expected = secondTile(allFine.Write(image));
     EXPECT_EQ(secondTile(write(LossyWriter({3000}), fine)), expected);
     EXPECT_EQ(secondTile(write(coarse, fine)), expected);
+    EXPECT_EQ(secondTile(write(fine, fine)), expected);
 
-    const std::int64_t size = std::ssize(write(LossyWriter({3000}), LossyWriter({9000})));
-    EXPECT_LE(size, 9000);
-    EXPECT_GE(size, 9000 * 0.97);
+    // A target after a target, and after a threshold.
+    Writer small = LossyWriter({3000});
+    for (const Writer* early : {&small, &coarse}) {
+        const std::int64_t size = std::ssize(write(*early, LossyWriter({9000})));
+        EXPECT_LE(size, 9000);
+        EXPECT_GE(size, 9000 * 0.97);
+    }
 }
 
 TEST(SlopeHistogram, SavesPassesThatWouldNotFitWithoutHarmingThePicture) {

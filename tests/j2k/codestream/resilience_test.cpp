@@ -10,6 +10,27 @@ namespace {
 using namespace param;
 using enum J2kStatus;
 
+constexpr int kPacketsPerLayer = 4 * 3;
+constexpr int kDamaged = kPacketsPerLayer + 7;
+
+// Each mode of the decoder, on a codestream just created.
+constexpr void (*kModes[])(Codestream&) = {
+    +[](Codestream&) {},
+    +[](Codestream& input) { input.SetResilient(false); },
+    +[](Codestream& input) { input.SetResilient(true); },
+    +[](Codestream& input) { input.SetFussy(); },
+};
+
+// The picture of a stream that must decode in every mode without a packet error.
+Channels ReadSound(const Bytes& stream, void (*setMode)(Codestream&)) {
+    const auto input = Codestream::CreateForInput(stream);
+    setMode(*input);
+    Channels decoded;
+    EXPECT_EQ(StatusOf([&] { decoded = Read(*input); }), Ok);
+    EXPECT_EQ(input->GetFirstPacketError(), Ok);
+    return decoded;
+}
+
 // Three layers, in LRCP.
 StreamParts MarkedStream(const Layout& layout, int levels, int style) {
     Writer writer(layout);
@@ -30,8 +51,6 @@ Bytes Changed(StreamParts parts, Change change) {
 }
 
 TEST(Resilience, ADamagedPacketCostsItsPrecinctFromThatLayerOnAndNothingElse) {
-    constexpr int kPacketsPerLayer = 4 * 3;
-    constexpr int kDamaged = kPacketsPerLayer + 7;
     const StreamParts parts = MarkedStream({}, 3, 0);
     const Channels expected = Read(Changed(parts, [](auto& packets) {
         for (const int lost : {kDamaged, kDamaged + kPacketsPerLayer}) {
@@ -45,8 +64,6 @@ TEST(Resilience, ADamagedPacketCostsItsPrecinctFromThatLayerOnAndNothingElse) {
         void (*Damage)(PacketParts&);
         J2kStatus Status;
     } cases[] = {
-        {"an early counter", [](PacketParts& p) { p.Sop[5] = 2; }, MarkerRejected},
-        {"a counter past the end", [](PacketParts& p) { p.Sop[4] = 2; }, MarkerRejected},
         {"no EPH", [](PacketParts& p) { p.Header.back() = 0; }, CorruptStream},
         {"a header of ones", [](PacketParts& p) { p.Header.assign(40, 0xFE); }, CorruptStream},
         {"all of it gone", [](PacketParts& p) { p = {}; }, MarkerRejected},
@@ -70,6 +87,40 @@ TEST(Resilience, ADamagedPacketCostsItsPrecinctFromThatLayerOnAndNothingElse) {
     }
 }
 
+// The counter is there to find packets after a loss, not to lose packets that are sound.
+TEST(Resilience, AWrongCounterOnASoundPacketCostsNothing) {
+    const StreamParts parts = MarkedStream({}, 3, 0);
+    for (const int counter : {2, 30, 0x200 + kDamaged}) {
+        SCOPED_TRACE(counter);
+        const Bytes stream = Changed(parts, [&](auto& packets) {
+            packets[kDamaged].Sop[4] = static_cast<std::uint8_t>(counter >> 8);
+            packets[kDamaged].Sop[5] = static_cast<std::uint8_t>(counter);
+        });
+        for (const auto setMode : kModes) {
+            EXPECT_EQ(LargestDifference(ReadSound(stream, setMode), Paint({})), 0);
+        }
+    }
+}
+
+// A lost packet leaves the numbers of the later ones out of sequence, which tells how many were
+// lost, and no other sign may; most headers also make sense to another precinct.
+TEST(Resilience, ALostPacketCostsItsPrecinctWhereverItWas) {
+    const StreamParts parts = MarkedStream({}, 3, 0);
+    for (int lost = 0; lost < 3 * kPacketsPerLayer; ++lost) {
+        SCOPED_TRACE(lost);
+        const Channels expected = Read(Changed(parts, [&](auto& packets) {
+            for (int later = lost; later < std::ssize(packets); later += kPacketsPerLayer) {
+                packets[later] = {{}, {0, 0xFF, 0x92}, {}};
+            }
+        }));
+        const Bytes stream =
+            Changed(parts, [&](auto& packets) { packets.erase(packets.begin() + lost); });
+        const auto input = Codestream::CreateForInput(stream);
+        input->SetResilient(false);
+        EXPECT_EQ(LargestDifference(expected, Read(*input)), 0);
+    }
+}
+
 TEST(Resilience, WithSopEverywhereStrayBytesAndAFarCounterAreSeenThrough) {
     const StreamParts parts = MarkedStream({}, 3, 0);
     const auto read = [](const Bytes& stream) {
@@ -79,10 +130,56 @@ TEST(Resilience, WithSopEverywhereStrayBytesAndAFarCounterAreSeenThrough) {
     };
     const Bytes padded = Changed(parts, [](auto& packets) { Append(packets[5].Body, {9, 0xFF}); });
     EXPECT_EQ(LargestDifference(Paint({}), read(padded)), 0);
-    EXPECT_EQ(
-        LargestDifference(read(Changed(parts, [](auto& packets) { packets[19] = {}; })),
-                          read(Changed(parts, [](auto& packets) { packets[19].Sop[5] = 30; }))),
-        0);
+    // After damage, the next counter is far ahead and the one after it is near.
+    const Bytes farAhead = Changed(parts, [](auto& packets) {
+        packets[kDamaged].Header.assign(40, 0xFE);
+        packets[kDamaged + 1].Sop[5] = 30;
+    });
+    const Bytes emptied = Changed(parts, [](auto& packets) {
+        for (const int lost : {kDamaged, kDamaged + 1}) {
+            for (const int layer : {0, kPacketsPerLayer}) {
+                packets[lost + layer] = {{}, {0, 0xFF, 0x92}, {}};
+            }
+        }
+    });
+    EXPECT_EQ(LargestDifference(read(emptied), read(farAhead)), 0);
+}
+
+// Some encoders count packets otherwise than A.8.1 asks. Where no packet is missing, the numbers
+// tell nothing, and the packets are read in their places.
+TEST(Resilience, PacketsNumberedOutOfSequenceAreReadInTheirPlaces) {
+    constexpr int kPackets = 6 * 3;
+    const Layout layout;
+    for (const bool eph : {false, true}) {
+        SCOPED_TRACE(eph ? "with EPH" : "without EPH");
+        Writer writer(layout);
+        writer.Cod().SetInt(SPcod_DecompLevels, 5);
+        writer.Cod().SetBool(Scod_SOP, true);
+        writer.Cod().SetBool(Scod_EPH, eph);
+        writer.Params<OrgParams>().SetInt(Ztwx, kSplitAtResolution);
+        const Bytes sound = writer.Write(Paint(layout));
+
+        StreamParts parts(sound);
+        ASSERT_EQ(parts.TileParts.size(), 6u);
+        int packet = 0;
+        for (TilePartParts& part : parts.TileParts) {
+            for (std::size_t at = FindMarker(part.Body, kSOP); at != std::string::npos;
+                 at = FindMarker(part.Body, kSOP, at + kSopBytes), ++packet) {
+                const int number = packet / 3 * 6 + packet % 3;  // 0, 1, 2, 6, 7, 8, 12, ...
+                part.Body.at(at + 4) = static_cast<std::uint8_t>(number >> 8);
+                part.Body.at(at + 5) = static_cast<std::uint8_t>(number);
+            }
+        }
+        ASSERT_EQ(packet, kPackets);
+        const Bytes renumbered = parts.Join();
+
+        const Channels expected = Read(sound);
+        for (const auto setMode : kModes) {
+            EXPECT_EQ(LargestDifference(ReadSound(renumbered, setMode), expected), 0);
+        }
+        const Bitmap like = ToBitmap(expected);
+        EXPECT_EQ(Decoded(renumbered, like).Data, Decoded(sound, like).Data);
+    }
 }
 
 // Without a transform, each sample must be the middle of a range that holds the true one.
