@@ -27,12 +27,13 @@ const ParamAttribute* ParamObject::FindValues(const ParamName& name, ParamLookup
         return usable ? values : nullptr;
     };
     const ParamAttribute* values = valuesOf(this);
-    if (!lookup.Inherit || key_.Instance != 0) return values;
-    if (!values && key_.Tile != kMainHeader && key_.Component != kAllComponents) {
+    if (values || !lookup.Inherit || key_.Instance != 0) return values;
+    if (key_.Tile != kMainHeader && key_.Component != kAllComponents) {
         values = valuesOf(Find({key_.Class, key_.Tile}));
         if (!values) values = valuesOf(Find({key_.Class, kMainHeader, key_.Component}));
     }
-    return values ? values : valuesOf(Find({key_.Class}));
+    const ParamKey main{key_.Class};
+    return values || key_ == main ? values : valuesOf(Find(main));
 }
 
 std::optional<int> ParamObject::GetInt(const ParamName& name, int record, int field,
@@ -59,7 +60,7 @@ int ParamObject::CountRecords(const ParamName& name, ParamLookup lookup) const {
 }
 
 void ParamObject::SetInt(const ParamName& name, int value, int record, int field) {
-    root_->changed_ |= Attribute(name).Set(record, field, value);
+    if (Attribute(name).Set(record, field, value)) NoteChange();
     defaultsOnly_ = false;
 }
 
@@ -73,8 +74,13 @@ void ParamObject::SetFloat(const ParamName& name, float value, int record, int f
 
 void ParamObject::ClearValues(const ParamName& name) {
     ParamAttribute& attribute = Attribute(name);
-    root_->changed_ |= !attribute.IsEmpty();
+    if (!attribute.IsEmpty()) NoteChange();
     attribute.ReleaseValues();
+}
+
+void ParamObject::NoteChange() {
+    root_->changed_ = true;
+    if (key_.Tile == kMainHeader) ++root_->mainRevision_;
 }
 
 void ParamObject::SetDefault(const ParamName& name, int value, int field) {

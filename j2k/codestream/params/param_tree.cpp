@@ -3,6 +3,8 @@
 
 #include "j2k/codestream/params/param_object.h"
 #include "j2k/codestream/params/poc_params.h"
+#include "j2k/codestream/params/qcd_params.h"
+#include "j2k/codestream/params/rgn_params.h"
 
 namespace j2k {
 namespace {
@@ -28,6 +30,19 @@ bool MayStandIn(ParamClass paramClass, int tilePart) {
     return tilePart == 0 || paramClass == ParamClass::POC;
 }
 
+// Those that a tile's segments can fill, of which the first three have an object per component.
+constexpr ParamClass kTileClasses[] = {ParamClass::COD, ParamClass::QCD, ParamClass::RGN,
+                                       ParamClass::POC};
+
+std::unique_ptr<ParamObject> MakeTileObject(ParamClass paramClass) {
+    switch (paramClass) {
+    case ParamClass::COD: return std::make_unique<CodParams>();
+    case ParamClass::QCD: return std::make_unique<QcdParams>();
+    case ParamClass::RGN: return std::make_unique<RgnParams>();
+    default: return std::make_unique<PocParams>();
+    }
+}
+
 }  // namespace
 
 ParamObject& ParamObject::Attach(std::unique_ptr<ParamObject> object, int tile, int component) {
@@ -36,7 +51,19 @@ ParamObject& ParamObject::Attach(std::unique_ptr<ParamObject> object, int tile, 
     if (Find(key)) key.Instance = std::prev(next)->first.Instance + 1;
     object->key_ = key;
     object->root_ = root_;
-    return *root_->objects_.emplace_hint(next, key, std::move(object))->second;
+    ParamObject& attached = *root_->objects_.emplace_hint(next, key, std::move(object))->second;
+
+    if (tile == kMainHeader && key.Instance == 0) {
+        auto& main = root_->mainObjects_[static_cast<int>(key.Class)];
+        if (component + 1 >= std::ssize(main)) main.resize(component + 2);
+        main[component + 1] = &attached;
+        ++root_->mainRevision_;
+    } else if (tile != kMainHeader) {
+        auto& counts = root_->tileObjectCounts_;
+        if (tile >= std::ssize(counts)) counts.resize(tile + 1);
+        ++counts[tile];
+    }
+    return attached;
 }
 
 ParamObject* ParamObject::AddInstance() {
@@ -44,16 +71,92 @@ ParamObject* ParamObject::AddInstance() {
 }
 
 void ParamObject::RemoveTile(int tile) {
+    if (!HasTile(tile)) return;
     for (const ParamClass paramClass : kClasses) {
         const auto [first, last] = ObjectsOf(paramClass, tile);
         root_->objects_.erase(first, last);
     }
+    root_->tileObjectCounts_[tile] = 0;
+}
+
+bool ParamObject::HasTile(int tile) const {
+    const auto& counts = root_->tileObjectCounts_;
+    return tile >= 0 && tile < std::ssize(counts) && counts[tile] > 0;
 }
 
 ParamObject* ParamObject::Find(const ParamKey& key) const {
     if (key == root_->key_) return root_;
+    if (key.Tile == kMainHeader && key.Instance == 0) {
+        const auto& main = root_->mainObjects_[static_cast<int>(key.Class)];
+        const int index = key.Component + 1;
+        return index >= 0 && index < std::ssize(main) ? main[index] : nullptr;
+    }
+    if (key.Tile != kMainHeader && !HasTile(key.Tile)) return nullptr;
     const auto found = root_->objects_.find(key);
     return found == root_->objects_.end() ? nullptr : found->second.get();
+}
+
+// An object of a tile for all components comes with one for each component, which stands before
+// the main header's for that component (A.6). A QCD or QCC segment notes the reversibility of its
+// samples in the COD object of the same place (QcdParams::NoteReversibility), which comes with it.
+ParamObject* ParamObject::ProvideTileObject(const ParamKey& key) {
+    if (std::ranges::find(kTileClasses, key.Class) == std::end(kTileClasses) ||
+        key.Component >= GetComponentCount()) {
+        return nullptr;
+    }
+    const auto provide = [&](ParamClass paramClass) {
+        const auto attach = [&](int component) {
+            if (!Find({paramClass, key.Tile, component})) {
+                Attach(MakeTileObject(paramClass), key.Tile, component);
+            }
+        };
+        attach(key.Component);
+        if (key.Component != kAllComponents || paramClass == ParamClass::POC) return;
+        for (int c = 0; c < GetComponentCount(); ++c) attach(c);
+    };
+    if (key.Class == ParamClass::QCD) provide(ParamClass::COD);
+    provide(key.Class);
+    return Find(key);
+}
+
+void ParamObject::RemoveRepeatsOfMainHeader(int tile) {
+    if (!HasTile(tile)) return;
+    for (const ParamClass paramClass : {ParamClass::COD, ParamClass::QCD, ParamClass::RGN}) {
+        const auto [first, last] = ObjectsOf(paramClass, tile);
+        if (first == last || !std::all_of(first, last, [](const auto& entry) {
+                return entry.second->ChangesNothingInForce(false);
+            })) {
+            continue;
+        }
+        root_->tileObjectCounts_[tile] -= static_cast<int>(std::distance(first, last));
+        root_->objects_.erase(first, last);
+    }
+}
+
+bool ParamObject::RepeatsMainHeader(int tile, int component) const {
+    if (!HasTile(tile)) return true;
+    return std::ranges::all_of(
+        std::initializer_list{ParamClass::COD, ParamClass::QCD, ParamClass::RGN},
+        [&](auto paramClass) {
+            const ParamObject* object = Find({paramClass, tile, component});
+            return !object || object->ChangesNothingInForce(true);
+        });
+}
+
+// Whether every lookup that inherits finds the same values through this tile's object as through
+// the main header's object for the same component.
+bool ParamObject::ChangesNothingInForce(bool componentValuesOnly) const {
+    const ParamObject* main = Find({key_.Class, kMainHeader, key_.Component});
+    if (!main) return false;
+    for (const ParamAttribute& attribute : attributes_) {
+        if (componentValuesOnly && (attribute.GetName().Flags & kWholeTile)) continue;
+        for (const ParamLookup lookup : {ParamLookup{}, kGivenValue}) {
+            const ParamAttribute* ours = FindValues(attribute.GetName(), lookup);
+            const ParamAttribute* theirs = main->FindValues(attribute.GetName(), lookup);
+            if (ours != theirs && (!ours || !theirs || !ours->HasSameValues(*theirs))) return false;
+        }
+    }
+    return true;
 }
 
 auto ParamObject::ObjectsOf(ParamClass paramClass, int tile) const
@@ -85,7 +188,7 @@ bool ParamObject::ReadMarkerSegment(const MarkerSegment& segment, int tile, int 
     if (kind->ForOneComponent) {
         key.Component = static_cast<int>(body.ReadField(ComponentIndexBytes()));
     }
-    ParamObject* object = Find(key);
+    ParamObject* object = tile == kMainHeader ? Find(key) : ProvideTileObject(key);
     // A tile's next POC segment goes to the spare instance at the end.
     if (object && key.Class == ParamClass::POC) {
         object = std::prev(ObjectsOf(key.Class, tile).second)->second.get();

@@ -38,10 +38,10 @@ void Tile::ReadHeaderSegments(const TilePart& part) {
         } else if (segment.GetCode() == kPLT) {
             if (packetLengths_) packetLengths_->ParsePlt(segment, cod(), poc());
         } else if (segment.GetCode() != kPOC || part.Index >= progressionTileParts_) {
-            codestream_.CreateTileParameters(index_);
             store.ReadMarkerSegment(segment, index_, part.Index);
         }
     }
+    store.RemoveRepeatsOfMainHeader(index_);
     progressionTileParts_ = std::max(progressionTileParts_, part.Index + 1);
     if (part.PackedHeaders) input_.AddPackedHeaders(*part.PackedHeaders);
     if (ppt.IsPresent()) input_.AddPackedHeaders(ppt.TakeTilePart());
@@ -63,7 +63,6 @@ bool Tile::ReadProgressionsAhead() {
         ByteSource header(part->Header);
         for (MarkerSegment segment; segment.Read(header);) {
             if (segment.GetCode() != kPOC) continue;
-            codestream_.CreateTileParameters(index_);
             found |= store.ReadMarkerSegment(segment, index_, index);
         }
     }
@@ -101,7 +100,9 @@ bool Tile::ReadNextPacket() {
 bool Tile::SkipIndexedPrecinct(const PacketId& packet, std::int64_t address) {
     if (address == PacketLengthIndex::kEndOfTilePart) return false;
     packet.Owner->GetSlot(packet.Precinct).SetAddress(address);
-    for (int layer = 0; layer < layers_ && sequencer_.NextPacket(); ++layer) sequencer_.Advance();
+    for (int layer = 0; layer < GetLayers() && sequencer_.NextPacket(); ++layer) {
+        sequencer_.Advance();
+    }
     return true;
 }
 
