@@ -5,7 +5,6 @@
 // precedence of A.6: its tile's, its component's in the main header, the main header's.
 #pragma once
 
-#include <array>
 #include <compare>
 #include <initializer_list>
 #include <map>
@@ -216,7 +215,7 @@ private:
     // In the root: all others; for each class, the main header's by component, from -1 on; and the
     // number that each tile has. A few bytes can claim thousands of tiles, which must cost little.
     Objects objects_;
-    std::array<std::vector<ParamObject*>, kParamClassCount> mainObjects_;
+    std::vector<std::vector<ParamObject*>> mainObjects_;
     std::vector<int> tileObjectCounts_;
     std::vector<ParamAttribute> attributes_;
     bool defaultsOnly_ = true;

@@ -54,6 +54,7 @@ ParamObject& ParamObject::Attach(std::unique_ptr<ParamObject> object, int tile, 
     ParamObject& attached = *root_->objects_.emplace_hint(next, key, std::move(object))->second;
 
     if (tile == kMainHeader && key.Instance == 0) {
+        root_->mainObjects_.resize(kParamClassCount);
         auto& main = root_->mainObjects_[static_cast<int>(key.Class)];
         if (component + 1 >= std::ssize(main)) main.resize(component + 2);
         main[component + 1] = &attached;
@@ -87,9 +88,12 @@ bool ParamObject::HasTile(int tile) const {
 ParamObject* ParamObject::Find(const ParamKey& key) const {
     if (key == root_->key_) return root_;
     if (key.Tile == kMainHeader && key.Instance == 0) {
-        const auto& main = root_->mainObjects_[static_cast<int>(key.Class)];
+        const auto& byClass = root_->mainObjects_;
+        const auto paramClass = static_cast<std::size_t>(key.Class);
+        if (paramClass >= byClass.size()) return nullptr;
         const int index = key.Component + 1;
-        return index >= 0 && index < std::ssize(main) ? main[index] : nullptr;
+        return index >= 0 && index < std::ssize(byClass[paramClass]) ? byClass[paramClass][index]
+                                                                     : nullptr;
     }
     if (key.Tile != kMainHeader && !HasTile(key.Tile)) return nullptr;
     const auto found = root_->objects_.find(key);
@@ -144,16 +148,24 @@ bool ParamObject::RepeatsMainHeader(int tile, int component) const {
 }
 
 // Whether every lookup that inherits finds the same values through this tile's object as through
-// the main header's object for the same component.
+// the main header's object for the same component. Only where this object, or the tile's object
+// for all components, has values of its own can they differ.
 bool ParamObject::ChangesNothingInForce(bool componentValuesOnly) const {
     const ParamObject* main = Find({key_.Class, kMainHeader, key_.Component});
     if (!main) return false;
+    const ParamObject* wholeTile =
+        key_.Component == kAllComponents ? nullptr : Find({key_.Class, key_.Tile});
+    const auto derived = [](const ParamAttribute* values) { return values && values->Derived; };
     for (const ParamAttribute& attribute : attributes_) {
-        if (componentValuesOnly && (attribute.GetName().Flags & kWholeTile)) continue;
-        for (const ParamLookup lookup : {ParamLookup{}, kGivenValue}) {
-            const ParamAttribute* ours = FindValues(attribute.GetName(), lookup);
-            const ParamAttribute* theirs = main->FindValues(attribute.GetName(), lookup);
+        const ParamName& name = attribute.GetName();
+        if (componentValuesOnly && (name.Flags & kWholeTile)) continue;
+        if (attribute.IsEmpty() && !(wholeTile && wholeTile->FindValues(name, kOwnValue))) continue;
+        for (ParamLookup lookup;; lookup = kGivenValue) {
+            const ParamAttribute* ours = FindValues(name, lookup);
+            const ParamAttribute* theirs = main->FindValues(name, lookup);
             if (ours != theirs && (!ours || !theirs || !ours->HasSameValues(*theirs))) return false;
+            // Leaving derived values out changes nothing where none was found.
+            if (!lookup.AllowDerived || !(derived(ours) || derived(theirs))) break;
         }
     }
     return true;
