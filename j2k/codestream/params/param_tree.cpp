@@ -30,9 +30,8 @@ bool MayStandIn(ParamClass paramClass, int tilePart) {
     return tilePart == 0 || paramClass == ParamClass::POC;
 }
 
-// Those that a tile's segments can fill, of which the first three have an object per component.
-constexpr ParamClass kTileClasses[] = {ParamClass::COD, ParamClass::QCD, ParamClass::RGN,
-                                       ParamClass::POC};
+// Those that a tile's segments can fill: these, which have an object per component, and POC.
+constexpr ParamClass kComponentClasses[] = {ParamClass::COD, ParamClass::QCD, ParamClass::RGN};
 
 std::unique_ptr<ParamObject> MakeTileObject(ParamClass paramClass) {
     switch (paramClass) {
@@ -104,8 +103,9 @@ ParamObject* ParamObject::Find(const ParamKey& key) const {
 // the main header's for that component (A.6). A QCD or QCC segment notes the reversibility of its
 // samples in the COD object of the same place (QcdParams::NoteReversibility), which comes with it.
 ParamObject* ParamObject::ProvideTileObject(const ParamKey& key) {
-    if (std::ranges::find(kTileClasses, key.Class) == std::end(kTileClasses) ||
-        key.Component >= GetComponentCount()) {
+    const bool byComponent =
+        std::ranges::find(kComponentClasses, key.Class) != std::end(kComponentClasses);
+    if ((!byComponent && key.Class != ParamClass::POC) || key.Component >= GetComponentCount()) {
         return nullptr;
     }
     const auto provide = [&](ParamClass paramClass) {
@@ -115,7 +115,7 @@ ParamObject* ParamObject::ProvideTileObject(const ParamKey& key) {
             }
         };
         attach(key.Component);
-        if (key.Component != kAllComponents || paramClass == ParamClass::POC) return;
+        if (key.Component != kAllComponents || !byComponent) return;
         for (int c = 0; c < GetComponentCount(); ++c) attach(c);
     };
     if (key.Class == ParamClass::QCD) provide(ParamClass::COD);
@@ -125,7 +125,7 @@ ParamObject* ParamObject::ProvideTileObject(const ParamKey& key) {
 
 void ParamObject::RemoveRepeatsOfMainHeader(int tile) {
     if (!HasTile(tile)) return;
-    for (const ParamClass paramClass : {ParamClass::COD, ParamClass::QCD, ParamClass::RGN}) {
+    for (const ParamClass paramClass : kComponentClasses) {
         const auto [first, last] = ObjectsOf(paramClass, tile);
         if (first == last || !std::all_of(first, last, [](const auto& entry) {
                 return entry.second->ChangesNothingInForce(false);
@@ -139,12 +139,10 @@ void ParamObject::RemoveRepeatsOfMainHeader(int tile) {
 
 bool ParamObject::RepeatsMainHeader(int tile, int component) const {
     if (!HasTile(tile)) return true;
-    return std::ranges::all_of(
-        std::initializer_list{ParamClass::COD, ParamClass::QCD, ParamClass::RGN},
-        [&](auto paramClass) {
-            const ParamObject* object = Find({paramClass, tile, component});
-            return !object || object->ChangesNothingInForce(true);
-        });
+    return std::ranges::all_of(kComponentClasses, [&](ParamClass paramClass) {
+        const ParamObject* object = Find({paramClass, tile, component});
+        return !object || object->ChangesNothingInForce(true);
+    });
 }
 
 // Whether every lookup that inherits finds the same values through this tile's object as through
