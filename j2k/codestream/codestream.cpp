@@ -30,8 +30,9 @@ std::unique_ptr<Codestream> Codestream::CreateForOutput(const SizParams& siz,
     codestream->sink_ = ByteSink(output);
     codestream->params_.CopyTree(siz);
     codestream->Create();
+    // The caller may give any tile values of its own.
     for (int tile = 0; tile < codestream->GetTileCount(); ++tile) {
-        codestream->CreateTileParameters(tile);
+        codestream->AttachCodingParameters(tile);
     }
 
     const int count = codestream->GetNumComponents();
@@ -84,10 +85,6 @@ void Codestream::AttachCodingParameters(int tile) {
     params_.Attach<OrgParams>(tile);
 }
 
-void Codestream::CreateTileParameters(int tile) {
-    if (!params_.Find<CodParams>(tile)) AttachCodingParameters(tile);
-}
-
 bool Codestream::AllowsOrder(int order) const {
     return powerOfTwoSampling_ || (order != kRPCL && order != kPCRL);
 }
@@ -102,6 +99,30 @@ ProgressionList Codestream::GetMainProgressions() {
                 GetNumComponents(), [&](const Progression& p) { return !AllowsOrder(p.Order); });
     }
     return ProgressionList(*mainProgressions_);
+}
+
+// A few bytes can claim thousands of tiles, which must not each read the same values again.
+const TileStyle& Codestream::GetMainTileStyle() {
+    ForgetOutdatedMainStyles();
+    if (!mainTileStyle_) mainTileStyle_.emplace(params_, kMainHeader);
+    return *mainTileStyle_;
+}
+
+const CodingStyle& Codestream::GetMainCodingStyle(int component) {
+    ForgetOutdatedMainStyles();
+    std::unique_ptr<const CodingStyle>& style = mainStyles_[component];
+    if (!style) {
+        style = std::make_unique<const CodingStyle>(params_, kMainHeader, component,
+                                                    components_[component].BitDepth, IsDecoding());
+    }
+    return *style;
+}
+
+void Codestream::ForgetOutdatedMainStyles() {
+    if (!mainStyles_.empty() && mainStylesRevision_ == params_.GetMainHeaderRevision()) return;
+    mainStylesRevision_ = params_.GetMainHeaderRevision();
+    mainTileStyle_.reset();
+    mainStyles_ = std::vector<std::unique_ptr<const CodingStyle>>(components_.size());
 }
 
 void Codestream::ReadMainHeader(ByteSpan data, ByteSource& source) {

@@ -157,8 +157,10 @@ public:
     bool AllowsOrder(int order) const;
     // Decoder: of the main header's progressions, those that some tile could follow to a packet.
     ProgressionList GetMainProgressions();
-    // Gives a tile parameter objects of its own, unless it has them.
-    void CreateTileParameters(int tile);
+    // What the main header says of a whole tile, and of a component, for all the tiles that share
+    // it.
+    const TileStyle& GetMainTileStyle();
+    const CodingStyle& GetMainCodingStyle(int component);
     void RetireTile(int index);
     // The codestream breaks a rule of this profile, and so of any stricter one.
     void RuleOutProfile(Profile profile);
@@ -191,6 +193,7 @@ private:
     void Create();
     void AttachCodingParameters(int tile);
     void ReadMainHeader(ByteSpan data, ByteSource& source);
+    void ForgetOutdatedMainStyles();
     Tile* CreateTile(Point index);
     void SetMode(bool resilient, bool fussy, bool sopEverywhere);
     const ImageComponent& Apparent(int component) const;
@@ -226,6 +229,9 @@ private:
     Profile profile_ = kUnrestricted;
     bool powerOfTwoSampling_ = true;
     std::optional<std::vector<Progression>> mainProgressions_;
+    std::uint64_t mainStylesRevision_ = 0;
+    std::optional<TileStyle> mainTileStyle_;
+    std::vector<std::unique_ptr<const CodingStyle>> mainStyles_;
     int maxLayers_ = 1;
     int tilePartCount_ = 0;
 

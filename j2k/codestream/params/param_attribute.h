@@ -71,6 +71,10 @@ public:
     // Returns whether the value is new.
     bool Set(int record, int field, std::int32_t value);
 
+    bool HasSameValues(const ParamAttribute& other) const {
+        return name_ == other.name_ && values_ == other.values_ && Derived == other.Derived;
+    }
+
     bool Derived = false;  // Worked out by finalisation, not given.
 
 private:
@@ -80,11 +84,10 @@ private:
 
 template <class Attributes>
 auto* FindAttribute(Attributes& attributes, const ParamName& name) {
-    decltype(attributes.data()) found = nullptr;
     for (auto& attribute : attributes) {
-        if (&attribute.GetName() == &name) found = &attribute;
+        if (&attribute.GetName() == &name) return &attribute;
     }
-    return found;
+    return static_cast<decltype(attributes.data())>(nullptr);
 }
 
 }  // namespace j2k

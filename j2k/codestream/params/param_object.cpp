@@ -55,7 +55,7 @@ int ParamObject::CountRecords(const ParamName& name, ParamLookup lookup) const {
 }
 
 void ParamObject::SetInt(const ParamName& name, int value, int record, int field) {
-    root_->changed_ |= Attribute(name).Set(record, field, value);
+    if (Attribute(name).Set(record, field, value)) NoteChange();
     defaultsOnly_ = false;
 }
 
@@ -69,8 +69,13 @@ void ParamObject::SetFloat(const ParamName& name, float value, int record, int f
 
 void ParamObject::ClearValues(const ParamName& name) {
     ParamAttribute& attribute = Attribute(name);
-    root_->changed_ |= !attribute.IsEmpty();
+    if (!attribute.IsEmpty()) NoteChange();
     attribute.ReleaseValues();
+}
+
+void ParamObject::NoteChange() {
+    root_->changed_ = true;
+    if (key_.Tile == kMainHeader) ++root_->mainRevision_;
 }
 
 void ParamObject::SetDefault(const ParamName& name, int value, int field) {

@@ -20,6 +20,7 @@ namespace j2k {
 
 // In the order in which their segments are written.
 enum class ParamClass { SIZ, COD, QCD, RGN, POC, ORG, CRG, TLM };
+inline constexpr int kParamClassCount = static_cast<int>(ParamClass::TLM) + 1;
 
 inline constexpr int kMainHeader = -1;
 inline constexpr int kAllComponents = -1;
@@ -72,6 +73,13 @@ public:
     }
     ParamObject* AddInstance();
     void RemoveTile(int tile);
+    bool HasTile(int tile) const;
+    // Removes, class by class, the objects of a tile that change no value that the main header puts
+    // in force, so that the tile shares the main header's.
+    void RemoveRepeatsOfMainHeader(int tile);
+    // Whether a tile's objects give one component the main header's values, but for those of the
+    // whole tile.
+    bool RepeatsMainHeader(int tile, int component) const;
 
     template <class T>
     T* Find(int tile, int component = kAllComponents, int instance = 0) const {
@@ -91,9 +99,12 @@ public:
     }
 
     bool IsTreeChanged() const { return root_->changed_; }
+    // Goes up whenever a value of the main header changes.
+    std::uint64_t GetMainHeaderRevision() const { return root_->mainRevision_; }
     void ClearChangedFlags();
 
-    // Hands a segment to the object that it is for. False if none takes it.
+    // Hands a segment to the object that it is for, which a tile gets when its first segment comes.
+    // False if none takes it.
     bool ReadMarkerSegment(const MarkerSegment& segment, int tile, int tilePart);
     // Writes the segments of the main header or of one tile-part header, and returns their size.
     std::int64_t WriteMarkerSegments(ByteSink& sink, int tile, int tilePart);
@@ -177,13 +188,16 @@ protected:
             const ParamObject* component = Find({key_.Class, kMainHeader, key_.Component});
             if (component && holds(*component)) return component;
         }
-        const ParamObject* main = Find({key_.Class});
+        const ParamKey mainKey{key_.Class};
+        if (key_ == mainKey) return nullptr;
+        const ParamObject* main = Find(mainKey);
         return main && holds(*main) ? main : nullptr;
     }
     void ClearValues(const ParamName& name);
     void SetDefault(const ParamName& name, int value, int field = 0);
     void CopyValue(const ParamObject& source, const ParamName& name);
     bool HasSameRecord(const ParamObject& other, const ParamName& name, int record = 0) const;
+    void NoteChange();
 
     // Calls `visit` for this object and for each one that inherits from it or is its instance.
     template <class Visit>
@@ -205,6 +219,8 @@ private:
     ParamAttribute& Attribute(const ParamName& name);
     ParamObject& Attach(std::unique_ptr<ParamObject> object, int tile, int component);
     ParamObject* Find(const ParamKey& key) const;
+    ParamObject* ProvideTileObject(const ParamKey& key);
+    bool ChangesNothingInForce(bool componentValuesOnly) const;
     std::pair<Objects::iterator, Objects::iterator> ObjectsOf(ParamClass paramClass,
                                                               int tile) const;
     bool Heads(const ParamKey& other) const;
@@ -213,11 +229,16 @@ private:
 
     ParamKey key_;
     ParamObject* root_ = this;
-    Objects objects_;  // In the root: all others.
+    // In the root: all others; for each class, the main header's by component, from -1 on; and the
+    // number that each tile has. A few bytes can claim thousands of tiles, which must cost little.
+    Objects objects_;
+    std::vector<std::vector<ParamObject*>> mainObjects_;
+    std::vector<int> tileObjectCounts_;
     std::vector<ParamAttribute> attributes_;
     bool defaultsOnly_ = true;
     bool readOrWritten_ = false;
-    bool changed_ = false;  // In the root: some object has got a new value.
+    bool changed_ = false;            // In the root: some object has got a new value.
+    std::uint64_t mainRevision_ = 0;  // In the root.
 };
 
 }  // namespace j2k

@@ -3,6 +3,8 @@
 
 #include "j2k/codestream/params/param_object.h"
 #include "j2k/codestream/params/poc_params.h"
+#include "j2k/codestream/params/qcd_params.h"
+#include "j2k/codestream/params/rgn_params.h"
 
 namespace j2k {
 namespace {
@@ -28,6 +30,18 @@ bool MayStandIn(ParamClass paramClass, int tilePart) {
     return tilePart == 0 || paramClass == ParamClass::POC;
 }
 
+// Those that a tile's segments can fill: these, which have an object per component, and POC.
+constexpr ParamClass kComponentClasses[] = {ParamClass::COD, ParamClass::QCD, ParamClass::RGN};
+
+std::unique_ptr<ParamObject> MakeTileObject(ParamClass paramClass) {
+    switch (paramClass) {
+    case ParamClass::COD: return std::make_unique<CodParams>();
+    case ParamClass::QCD: return std::make_unique<QcdParams>();
+    case ParamClass::RGN: return std::make_unique<RgnParams>();
+    default: return std::make_unique<PocParams>();
+    }
+}
+
 }  // namespace
 
 ParamObject& ParamObject::Attach(std::unique_ptr<ParamObject> object, int tile, int component) {
@@ -36,7 +50,20 @@ ParamObject& ParamObject::Attach(std::unique_ptr<ParamObject> object, int tile, 
     if (Find(key)) key.Instance = std::prev(next)->first.Instance + 1;
     object->key_ = key;
     object->root_ = root_;
-    return *root_->objects_.emplace_hint(next, key, std::move(object))->second;
+    ParamObject& attached = *root_->objects_.emplace_hint(next, key, std::move(object))->second;
+
+    if (tile == kMainHeader && key.Instance == 0) {
+        root_->mainObjects_.resize(kParamClassCount);
+        auto& main = root_->mainObjects_[static_cast<int>(key.Class)];
+        if (component + 1 >= std::ssize(main)) main.resize(component + 2);
+        main[component + 1] = &attached;
+        ++root_->mainRevision_;
+    } else if (tile != kMainHeader) {
+        auto& counts = root_->tileObjectCounts_;
+        if (tile >= std::ssize(counts)) counts.resize(tile + 1);
+        ++counts[tile];
+    }
+    return attached;
 }
 
 ParamObject* ParamObject::AddInstance() {
@@ -44,16 +71,100 @@ ParamObject* ParamObject::AddInstance() {
 }
 
 void ParamObject::RemoveTile(int tile) {
+    if (!HasTile(tile)) return;
     for (const ParamClass paramClass : kClasses) {
         const auto [first, last] = ObjectsOf(paramClass, tile);
         root_->objects_.erase(first, last);
     }
+    root_->tileObjectCounts_[tile] = 0;
+}
+
+bool ParamObject::HasTile(int tile) const {
+    const auto& counts = root_->tileObjectCounts_;
+    return tile >= 0 && tile < std::ssize(counts) && counts[tile] > 0;
 }
 
 ParamObject* ParamObject::Find(const ParamKey& key) const {
     if (key == root_->key_) return root_;
+    if (key.Tile == kMainHeader && key.Instance == 0) {
+        const auto& byClass = root_->mainObjects_;
+        const auto paramClass = static_cast<std::size_t>(key.Class);
+        if (paramClass >= byClass.size()) return nullptr;
+        const int index = key.Component + 1;
+        return index >= 0 && index < std::ssize(byClass[paramClass]) ? byClass[paramClass][index]
+                                                                     : nullptr;
+    }
+    if (key.Tile != kMainHeader && !HasTile(key.Tile)) return nullptr;
     const auto found = root_->objects_.find(key);
     return found == root_->objects_.end() ? nullptr : found->second.get();
+}
+
+// An object of a tile for all components comes with one for each component, which stands before
+// the main header's for that component (A.6).
+ParamObject* ParamObject::ProvideTileObject(const ParamKey& key) {
+    const bool byComponent =
+        std::ranges::find(kComponentClasses, key.Class) != std::end(kComponentClasses);
+    if ((!byComponent && key.Class != ParamClass::POC) || key.Component >= GetComponentCount()) {
+        return nullptr;
+    }
+    const auto provide = [&](ParamClass paramClass) {
+        const auto attach = [&](int component) {
+            if (!Find({paramClass, key.Tile, component})) {
+                Attach(MakeTileObject(paramClass), key.Tile, component);
+            }
+        };
+        attach(key.Component);
+        if (key.Component != kAllComponents || !byComponent) return;
+        for (int c = 0; c < GetComponentCount(); ++c) attach(c);
+    };
+    provide(key.Class);
+    return Find(key);
+}
+
+void ParamObject::RemoveRepeatsOfMainHeader(int tile) {
+    if (!HasTile(tile)) return;
+    for (const ParamClass paramClass : kComponentClasses) {
+        const auto [first, last] = ObjectsOf(paramClass, tile);
+        if (first == last || !std::all_of(first, last, [](const auto& entry) {
+                return entry.second->ChangesNothingInForce(false);
+            })) {
+            continue;
+        }
+        root_->tileObjectCounts_[tile] -= static_cast<int>(std::distance(first, last));
+        root_->objects_.erase(first, last);
+    }
+}
+
+bool ParamObject::RepeatsMainHeader(int tile, int component) const {
+    if (!HasTile(tile)) return true;
+    return std::ranges::all_of(kComponentClasses, [&](ParamClass paramClass) {
+        const ParamObject* object = Find({paramClass, tile, component});
+        return !object || object->ChangesNothingInForce(true);
+    });
+}
+
+// Whether every lookup that inherits finds the same values through this tile's object as through
+// the main header's object for the same component. Only where this object, or the tile's object
+// for all components, has values of its own can they differ.
+bool ParamObject::ChangesNothingInForce(bool componentValuesOnly) const {
+    const ParamObject* main = Find({key_.Class, kMainHeader, key_.Component});
+    if (!main) return false;
+    const ParamObject* wholeTile =
+        key_.Component == kAllComponents ? nullptr : Find({key_.Class, key_.Tile});
+    const auto derived = [](const ParamAttribute* values) { return values && values->Derived; };
+    for (const ParamAttribute& attribute : attributes_) {
+        const ParamName& name = attribute.GetName();
+        if (componentValuesOnly && (name.Flags & kWholeTile)) continue;
+        if (attribute.IsEmpty() && !(wholeTile && wholeTile->FindValues(name, kOwnValue))) continue;
+        for (ParamLookup lookup;; lookup = kGivenValue) {
+            const ParamAttribute* ours = FindValues(name, lookup);
+            const ParamAttribute* theirs = main->FindValues(name, lookup);
+            if (ours != theirs && (!ours || !theirs || !ours->HasSameValues(*theirs))) return false;
+            // Leaving derived values out changes nothing where none was found.
+            if (!lookup.AllowDerived || !(derived(ours) || derived(theirs))) break;
+        }
+    }
+    return true;
 }
 
 auto ParamObject::ObjectsOf(ParamClass paramClass, int tile) const
@@ -85,7 +196,7 @@ bool ParamObject::ReadMarkerSegment(const MarkerSegment& segment, int tile, int 
     if (kind->ForOneComponent) {
         key.Component = static_cast<int>(body.ReadField(ComponentIndexBytes()));
     }
-    ParamObject* object = Find(key);
+    ParamObject* object = tile == kMainHeader ? Find(key) : ProvideTileObject(key);
     // A tile's next POC segment goes to the spare instance at the end.
     if (object && key.Class == ParamClass::POC) {
         object = std::prev(ObjectsOf(key.Class, tile).second)->second.get();

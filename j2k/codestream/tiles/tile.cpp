@@ -17,31 +17,37 @@ void Tile::Open() {
         finished_ = !ReadTilePartHeader();
     }
     if (components_.empty() || codestream_.GetParams().IsTreeChanged()) InitFromParameters();
-    sequencer_.Start();
+    // A tile that the codestream does not have has no packets to put in order.
+    if (!IsMissing()) sequencer_.Start();
     needsOpening_ = false;
+}
+
+TileStyle::TileStyle(const ParamObject& store, int tile) {
+    const auto& cod = store.InForce<CodParams>(tile);
+    Sop = cod.IsOn(param::Scod_SOP);
+    Eph = cod.IsOn(param::Scod_EPH);
+    ColourTransform = cod.IsOn(param::SGcod_ColorTrans);
+    Anchor = cod.GetPair<Point>(param::Scod_ALB).value_or(Point{});
+    const auto& org = store.InForce<OrgParams>(tile);
+    TilePartSplit = org.GetInt(param::Ztwx).value_or(0);
+    WritesPlt = org.IsOn(param::Zzwlt);
+    Layers = cod.GetInt(param::SGcod_Layers).value_or(0);
 }
 
 void Tile::InitFromParameters() {
     const ParamObject& store = codestream_.GetParams();
-    const auto& cod = store.InForce<CodParams>(index_);
-    sop_ = cod.IsOn(param::Scod_SOP);
-    eph_ = cod.IsOn(param::Scod_EPH);
-    colourTransform_ = cod.IsOn(param::SGcod_ColorTrans);
-    anchor_ = cod.GetPair<Point>(param::Scod_ALB).value_or(Point{});
+    const bool own = store.Find<CodParams>(index_) || store.Find<OrgParams>(index_);
+    style_ = own ? TileStyle(store, index_) : codestream_.GetMainTileStyle();
     // ISO/IEC 15444-1 keeps both grids at the origin, and no reader of it would place them
     // elsewhere.
-    Require(codestream_.IsDecoding() || anchor_ == Point{}, J2kStatus::InvalidParameters);
-    const auto& org = store.InForce<OrgParams>(index_);
-    tilePartSplit_ = org.GetInt(param::Ztwx).value_or(0);
-    writesPlt_ = org.IsOn(param::Zzwlt);
-    layers_ = cod.GetInt(param::SGcod_Layers).value_or(0);
-    Require(layers_ >= 1 && layers_ <= kMaxLayers, J2kStatus::InvalidParameters);
-    codestream_.NoteLayers(layers_);
+    Require(codestream_.IsDecoding() || GetAnchor() == Point{}, J2kStatus::InvalidParameters);
+    Require(GetLayers() >= 1 && GetLayers() <= kMaxLayers, J2kStatus::InvalidParameters);
+    codestream_.NoteLayers(GetLayers());
 
     components_ = std::vector<TileComponent>(store.GetComponentCount());
     // A few bytes can claim thousands of tiles, so those that are missing must cost little.
     for (int c = 0; c < std::ssize(components_); ++c) components_[c].Build(*this, c, !IsMissing());
-    if (colourTransform_) CheckColourTransform();
+    if (UsesColourTransform()) CheckColourTransform();
 }
 
 void Tile::CheckColourTransform() const {
@@ -101,11 +107,12 @@ TileComponent& Tile::GetComponent(int n) {
 
 bool Tile::GetYcc() const {
     const InputRestrictions& view = codestream_.GetRestrictions();
-    return colourTransform_ && view.FirstComponent == 0 && view.Components >= kColourComponents;
+    return UsesColourTransform() && view.FirstComponent == 0 &&
+           view.Components >= kColourComponents;
 }
 
 int Tile::GetLayersToDecode() const {
-    return std::min(layers_, codestream_.GetRestrictions().LayerLimit);
+    return std::min(GetLayers(), codestream_.GetRestrictions().LayerLimit);
 }
 
 }  // namespace j2k

@@ -16,6 +16,21 @@
 
 namespace j2k {
 
+// What the parameters in force say of a whole tile. The tiles without values of their own share
+// the main header's (Codestream::GetMainTileStyle), which are read once.
+struct TileStyle {
+    TileStyle() = default;
+    TileStyle(const ParamObject& store, int tile);
+
+    Point Anchor;
+    int Layers = 0;
+    bool ColourTransform = false;
+    bool Sop = false;
+    bool Eph = false;
+    int TilePartSplit = 0;
+    bool WritesPlt = false;
+};
+
 class Tile {
 public:
     Tile(Codestream& codestream, int index, const Rect& rect);
@@ -44,16 +59,16 @@ public:
     int GetIndex() const { return index_; }
     const Rect& GetRect() const { return rect_; }
     std::span<TileComponent> GetAllComponents() { return components_; }
-    Point GetAnchor() const { return anchor_; }
-    int GetLayers() const { return layers_; }
+    Point GetAnchor() const { return style_.Anchor; }
+    int GetLayers() const { return style_.Layers; }
     int GetLayersToDecode() const;
-    bool UsesColourTransform() const { return colourTransform_; }
-    bool UsesSop() const { return sop_; }
-    bool UsesEph() const { return eph_; }
+    bool UsesColourTransform() const { return style_.ColourTransform; }
+    bool UsesSop() const { return style_.Sop; }
+    bool UsesEph() const { return style_.Eph; }
     // A TilePartSplit, and whether tile-part headers list the lengths of their packets.
-    int GetTilePartSplit() const { return tilePartSplit_; }
-    bool WritesPlt() const { return writesPlt_; }
-    int GetEmptyPacketBytes() const { return 1 + (eph_ ? kMarkerBytes : 0); }
+    int GetTilePartSplit() const { return style_.TilePartSplit; }
+    bool WritesPlt() const { return style_.WritesPlt; }
+    int GetEmptyPacketBytes() const { return 1 + (UsesEph() ? kMarkerBytes : 0); }
 
     // Read or written so far.
     int GetTilePartCount() const { return tileParts_; }
@@ -117,13 +132,7 @@ private:
     Codestream& codestream_;
     int index_;
     Rect rect_;
-    Point anchor_;
-    int layers_ = 0;
-    bool colourTransform_ = false;
-    bool sop_ = false;
-    bool eph_ = false;
-    int tilePartSplit_ = 0;
-    bool writesPlt_ = false;
+    TileStyle style_;
     std::vector<TileComponent> components_;
     PacketSequencer sequencer_{*this};
     int tileParts_ = 0;

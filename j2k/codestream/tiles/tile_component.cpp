@@ -24,46 +24,91 @@ T Required(const std::optional<T>& value) {
 
 }  // namespace
 
+CodingStyle::CodingStyle(const ParamObject& store, int tile, int component, int bitDepth,
+                         bool decoding)
+    : Rgn(&store.InForce<RgnParams>(tile, component)) {
+    const auto& cod = store.InForce<CodParams>(tile, component);
+    Levels = Required(cod.GetInt(SPcod_DecompLevels));
+    Reversible = Required(cod.GetBool(Srev));
+    const int transform = Required(cod.GetInt(SPcod_Wavelet));
+    // A reader knows a reversible 5/3 and an irreversible 9/7 filter (Table A.20), and no other.
+    Require(Reversible == (transform == kReversible53), J2kStatus::InvalidParameters);
+    Kernel = &WaveletKernel::Get(transform, Reversible);
+    BlockSize = Required(cod.GetPair<Size>(SPcod_XYBlock));
+    BlockStyle = Required(cod.GetInt(SPcod_ACModes));
+
+    const bool validBlocks = std::min(BlockSize.Height, BlockSize.Width) >= kMinBlockSide &&
+                             BlockSize.Area() <= kMaxBlockArea && !(BlockStyle & ~kAllBlockStyles);
+    const bool validShift = Rgn->GetShift() >= 0 && Rgn->GetShift() <= kMaxRoiShift;
+    Require(Levels >= 0 && Levels <= kMaxLevels && validBlocks && validShift,
+            J2kStatus::InvalidParameters);
+
+    for (int reduction = 0; reduction <= Levels; ++reduction) {
+        Precincts.push_back(cod.GetPrecinctSize(reduction));
+    }
+    const auto& qcd = store.InForce<QcdParams>(tile, component);
+    // A reversible subband needs only the exponent (E-2), which a stream may give with a step.
+    // Ours gives it alone.
+    const bool fromSteps = !Reversible || (decoding && !qcd.GivesExponents());
+    for (int band = 0; band <= 3 * Levels; ++band) {
+        Bands.push_back(ReadBand(qcd, band, bitDepth, fromSteps));
+    }
+}
+
+// Derived steps double with each level (equation E-5). Of too few given steps, the last repeats.
+std::optional<Quantisation> CodingStyle::ReadBand(const QcdParams& qcd, int band, int bitDepth,
+                                                  bool fromStep) const {
+    Quantisation result;
+    std::optional<int> exponent;
+    if (fromStep) {
+        const auto derived = qcd.GetBool(Sqcd_D);
+        if (!derived) return std::nullopt;
+        std::optional<float> given = qcd.GetFloat(Sqcd_S, *derived ? 0 : band);
+        if (!given) given = qcd.GetFloat(Sqcd_S, qcd.CountRecords(Sqcd_S) - 1);
+        // The levels between the band's and the lowest, which has the step given.
+        const int levelsAbove = std::max(band - 1, 0) / 3;
+        result.Step = given ? std::ldexp(std::abs(*given), *derived ? levelsAbove : 0) : 0;
+        if (std::isnormal(result.Step)) exponent = std::max(-std::ilogb(result.Step), 0);
+    } else {
+        exponent = qcd.GetInt(Sqcd_R, band);
+    }
+    if (Reversible) result.Step = std::ldexp(1.0f, -bitDepth);
+    const auto guardBits = qcd.GetInt(Sqcd_G);
+    // Any other would be written as something else.
+    const bool writable = exponent && guardBits && *exponent >= 0 && *exponent <= kMaxExponent &&
+                          *guardBits >= 0 && *guardBits <= kMaxGuardBits;
+    if (!writable) return std::nullopt;
+    result.Mb = *guardBits + *exponent - 1;
+    result.Kmax = result.Mb + Rgn->GetShift();
+    return result;
+}
+
 void TileComponent::Build(Tile& tile, int index, bool withResolutions) {
     tile_ = &tile;
     index_ = index;
-    const ParamObject& store = tile.GetCodestream().GetParams();
-    qcd_ = &store.InForce<QcdParams>(tile.GetIndex(), index);
-    rgn_ = &store.InForce<RgnParams>(tile.GetIndex(), index);
-    const auto& cod = store.InForce<CodParams>(tile.GetIndex(), index);
-    ReadCodingStyle(cod);
+    Codestream& codestream = tile.GetCodestream();
+    if (codestream.GetParams().RepeatsMainHeader(tile.GetIndex(), index)) {
+        style_ = &codestream.GetMainCodingStyle(index);
+    } else {
+        ownStyle_ =
+            std::make_unique<const CodingStyle>(codestream.GetParams(), tile.GetIndex(), index,
+                                                GetInfo().BitDepth, codestream.IsDecoding());
+        style_ = ownStyle_.get();
+    }
     if (!withResolutions) return;
-    BuildResolutions(cod);
+    BuildResolutions();
     CheckProfile();
 }
 
-void TileComponent::ReadCodingStyle(const CodParams& cod) {
-    levels_ = Required(cod.GetInt(SPcod_DecompLevels));
-    reversible_ = Required(cod.GetBool(Srev));
-    const int transform = Required(cod.GetInt(SPcod_Wavelet));
-    // A reader knows a reversible 5/3 and an irreversible 9/7 filter (Table A.20), and no other.
-    Require(reversible_ == (transform == kReversible53), J2kStatus::InvalidParameters);
-    kernel_ = &WaveletKernel::Get(transform, reversible_);
-    blockSize_ = Required(cod.GetPair<Size>(SPcod_XYBlock));
-    blockStyle_ = Required(cod.GetInt(SPcod_ACModes));
-
-    const bool validBlocks = std::min(blockSize_.Height, blockSize_.Width) >= kMinBlockSide &&
-                             blockSize_.Area() <= kMaxBlockArea &&
-                             !(blockStyle_ & ~kAllBlockStyles);
-    const bool validShift = rgn_->GetShift() >= 0 && rgn_->GetShift() <= kMaxRoiShift;
-    Require(levels_ >= 0 && levels_ <= kMaxLevels && validBlocks && validShift,
-            J2kStatus::InvalidParameters);
-}
-
-void TileComponent::BuildResolutions(const CodParams& cod) {
+void TileComponent::BuildResolutions() {
     const auto rectAt = [&](int reduction) {
         return tile_->GetRect().Reduce(GetInfo().Subsampling, reduction);
     };
     int count = 0;
-    while (count <= levels_ && !rectAt(count).IsEmpty()) ++count;
+    while (count <= GetLevels() && !rectAt(count).IsEmpty()) ++count;
     resolutions_ = std::vector<Resolution>(count);
     for (int reduction = 0; reduction < count; ++reduction) {
-        const Grid precincts{tile_->GetAnchor(), cod.GetPrecinctSize(reduction)};
+        const Grid precincts{tile_->GetAnchor(), style_->Precincts[reduction]};
         resolutions_[reduction].Build(*this, reduction, rectAt(reduction), precincts);
     }
 }
@@ -71,51 +116,26 @@ void TileComponent::BuildResolutions(const CodParams& cod) {
 Quantisation TileComponent::GetQuantisation(const Resolution& resolution,
                                             Orientation orientation) const {
     const int level = resolution.GetSubbandLevel();
-    const int band = static_cast<int>(orientation) + 3 * (levels_ - level);
-    Quantisation result;
-    // A reversible subband needs only the exponent (E-2), which a stream may give with a step.
-    // Ours gives it alone.
-    const bool fromStep =
-        !reversible_ || (tile_->GetCodestream().IsDecoding() && !qcd_->GivesExponents());
-    const float step = fromStep ? GetStep(band, level) : 0;
-    const int exponent =
-        fromStep ? std::max(-std::ilogb(step), 0) : Required(qcd_->GetInt(Sqcd_R, band));
-    result.Step = reversible_ ? std::ldexp(1.0f, -GetInfo().BitDepth) : step;
-    const int guardBits = Required(qcd_->GetInt(Sqcd_G));
-    // Any other would be written as something else.
-    Require(
-        exponent >= 0 && exponent <= kMaxExponent && guardBits >= 0 && guardBits <= kMaxGuardBits,
-        J2kStatus::InvalidParameters);
-    result.Mb = guardBits + exponent - 1;
-    result.Kmax = result.Mb + rgn_->GetShift();
+    Quantisation result =
+        Required(style_->Bands[static_cast<int>(orientation) + 3 * (GetLevels() - level)]);
     if (!tile_->GetCodestream().IsDecoding()) {
         result.EnergyWeight = GetEnergyWeight(level, orientation);
-        result.RegionWeight = rgn_->GetFloat(Srgn_H).value_or(-1);
+        result.RegionWeight = style_->Rgn->GetFloat(Srgn_H).value_or(-1);
     }
     return result;
 }
 
-// Derived steps double with each level (equation E-5). Of too few given steps, the last repeats.
-float TileComponent::GetStep(int band, int level) const {
-    const bool derived = Required(qcd_->GetBool(Sqcd_D));
-    std::optional<float> given = qcd_->GetFloat(Sqcd_S, derived ? 0 : band);
-    if (!given) given = qcd_->GetFloat(Sqcd_S, qcd_->CountRecords(Sqcd_S) - 1);
-    const float step = std::ldexp(std::abs(Required(given)), derived ? levels_ - level : 0);
-    Require(std::isnormal(step), J2kStatus::InvalidParameters);
-    return step;
-}
-
 float TileComponent::GetEnergyWeight(int level, Orientation orientation) const {
     const auto gain = [&](int high) {
-        return kernel_->GetEnergyGain(
+        return GetKernel().GetEnergyGain(
             high ? WaveletKernel::kSynthesisHigh : WaveletKernel::kSynthesisLow, level);
     };
     const Point high = HighPassAxes(orientation);
     const bool transformed = tile_->UsesColourTransform() && index_ < kColourComponents;
     return gain(high.X) * gain(high.Y) *
-           (!transformed  ? 1
-            : reversible_ ? kRctWeights[index_]
-                          : kIctWeights[index_]);
+           (!transformed     ? 1
+            : IsReversible() ? kRctWeights[index_]
+                             : kIctWeights[index_]);
 }
 
 // The restrictions of Table A.45.
@@ -123,9 +143,9 @@ void TileComponent::CheckProfile() {
     constexpr int kSmallSide = 128;
     constexpr int kRestrictedComponents = 4;
     Codestream& codestream = tile_->GetCodestream();
-    const auto [height, width] = blockSize_;
+    const auto [height, width] = GetBlockSize();
     if (height != width || (width != 32 && width != 64) ||
-        (blockStyle_ & (kBypass | kResetContexts | kVerticallyCausal))) {
+        (GetBlockStyle() & (kBypass | kResetContexts | kVerticallyCausal))) {
         codestream.RuleOutProfile(kProfile0);
     }
     if (std::max(height, width) > 64 || tile_->GetAnchor() != Point{}) {
@@ -152,12 +172,12 @@ const ImageComponent& TileComponent::GetInfo() const {
 }
 
 int TileComponent::GetBitDepth(bool withGuardBits) const {
-    const int guardBits = !reversible_ ? 8 : tile_->UsesColourTransform() ? 5 : 4;
+    const int guardBits = !IsReversible() ? 8 : tile_->UsesColourTransform() ? 5 : 4;
     return GetInfo().BitDepth + (withGuardBits ? guardBits : 0);
 }
 
 int TileComponent::GetRoiLevels() const {
-    return tile_->GetCodestream().IsDecoding() ? 0 : rgn_->GetInt(Srgn_V).value_or(0);
+    return tile_->GetCodestream().IsDecoding() ? 0 : style_->Rgn->GetInt(Srgn_V).value_or(0);
 }
 
 Rect TileComponent::GetDims() const {
@@ -175,13 +195,15 @@ Resolution* TileComponent::FindResolution(int reduction) {
 }
 
 void TileComponent::SetRegion(const Rect& area, int discardedLevels) {
+    discardedLevels_ = discardedLevels;
+    region_ = area.Reduce(GetInfo().Subsampling, discardedLevels);
+    if (resolutions_.empty()) return;
+
     const auto reach = [&](WaveletKernel::Filter filter) {
-        return static_cast<int>(kernel_->GetImpulseResponse(filter).size()) - 1;
+        return static_cast<int>(GetKernel().GetImpulseResponse(filter).size()) - 1;
     };
     const FilterExtents extents{reach(WaveletKernel::kSynthesisLow),
                                 reach(WaveletKernel::kSynthesisHigh)};
-    discardedLevels_ = discardedLevels;
-    region_ = area.Reduce(GetInfo().Subsampling, discardedLevels);
 
     Rect needed;
     for (int reduction = 0; Resolution* resolution = FindResolution(reduction); ++reduction) {

@@ -1,6 +1,8 @@
 // One component of one tile, with its coding parameters and its resolutions.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,6 +20,27 @@ struct ImageComponent {
     Size Subsampling;
 };
 
+// What the parameters in force say of one component of a tile. The tile-components that have the
+// main header's values share its style (Codestream::GetMainCodingStyle), which is read once.
+struct CodingStyle {
+    // Parameters outside ISO/IEC 15444-1 fail as invalid.
+    CodingStyle(const ParamObject& store, int tile, int component, int bitDepth, bool decoding);
+
+    const RgnParams* Rgn = nullptr;
+    int Levels = 0;
+    bool Reversible = false;
+    const WaveletKernel* Kernel = nullptr;
+    Size BlockSize;
+    int BlockStyle = 0;
+    std::vector<Size> Precincts;  // From the highest resolution down.
+    // Of each subband, from the lowest resolution up; none where the parameters give none.
+    std::vector<std::optional<Quantisation>> Bands;
+
+private:
+    std::optional<Quantisation> ReadBand(const QcdParams& qcd, int band, int bitDepth,
+                                         bool fromStep) const;
+};
+
 // Its resolutions point back at it, so once built it stays where it is.
 class TileComponent {
 public:
@@ -31,17 +54,17 @@ public:
     bool GetSigned() const { return GetInfo().Signed; }
     // With guard bits: the headroom that the sample pipeline's rows need.
     int GetBitDepth(bool withGuardBits = false) const;
-    bool IsReversible() const { return reversible_; }
-    const WaveletKernel& GetKernel() const { return *kernel_; }
-    int GetLevels() const { return levels_; }
-    Size GetBlockSize() const { return blockSize_; }
-    int GetBlockStyle() const { return blockStyle_; }
+    bool IsReversible() const { return style_->Reversible; }
+    const WaveletKernel& GetKernel() const { return *style_->Kernel; }
+    int GetLevels() const { return style_->Levels; }
+    Size GetBlockSize() const { return style_->BlockSize; }
+    int GetBlockStyle() const { return style_->BlockStyle; }
     int GetRoiLevels() const;
     Quantisation GetQuantisation(const Resolution& resolution, Orientation orientation) const;
 
     // As the sample pipeline sees them.
 
-    int GetNumResolutions() const { return std::max(levels_ - discardedLevels_ + 1, 0); }
+    int GetNumResolutions() const { return std::max(GetLevels() - discardedLevels_ + 1, 0); }
     // Null if the component has no samples there.
     Resolution* GetTopResolution() { return FindResolution(discardedLevels_); }
     Rect GetDims() const;
@@ -57,22 +80,15 @@ public:
     void ReleasePrecincts();
 
 private:
-    void ReadCodingStyle(const CodParams& cod);
-    void BuildResolutions(const CodParams& cod);
-    float GetStep(int band, int level) const;
+    void BuildResolutions();
     float GetEnergyWeight(int level, Orientation orientation) const;
     void CheckProfile();
 
     Tile* tile_ = nullptr;
-    const QcdParams* qcd_ = nullptr;
-    const RgnParams* rgn_ = nullptr;
-    const WaveletKernel* kernel_ = nullptr;
+    const CodingStyle* style_ = nullptr;
+    std::unique_ptr<const CodingStyle> ownStyle_;
     int index_ = 0;
-    int levels_ = 0;
     int discardedLevels_ = 0;
-    bool reversible_ = false;
-    Size blockSize_;
-    int blockStyle_ = 0;
     Rect region_;
     std::vector<Resolution> resolutions_;
 };

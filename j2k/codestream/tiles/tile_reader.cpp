@@ -41,6 +41,7 @@ void Tile::ReadHeaderSegments(const TilePart& part) {
             ReadParameters(segment, part.Index);
         }
     }
+    store.RemoveRepeatsOfMainHeader(index_);
     progressionTileParts_ = std::max(progressionTileParts_, part.Index + 1);
     if (part.PackedHeaders) input_.AddPackedHeaders(*part.PackedHeaders);
     if (ppt.IsPresent()) input_.AddPackedHeaders(ppt.TakeTilePart());
@@ -52,7 +53,6 @@ void Tile::ReadHeaderSegments(const TilePart& part) {
 }
 
 bool Tile::ReadParameters(const MarkerSegment& segment, int tilePart) {
-    codestream_.CreateTileParameters(index_);
     const bool read = codestream_.GetParams().ReadMarkerSegment(segment, index_, tilePart);
     ownFirstProgressions_ |= read && tilePart == 0 && segment.GetCode() == kPOC;
     return read;
@@ -104,7 +104,9 @@ bool Tile::ReadNextPacket() {
 bool Tile::SkipIndexedPrecinct(const PacketId& packet, std::int64_t address) {
     if (address == PacketLengthIndex::kEndOfTilePart) return false;
     packet.Owner->GetSlot(packet.Precinct).SetAddress(address);
-    for (int layer = 0; layer < layers_ && sequencer_.NextPacket(); ++layer) sequencer_.Advance();
+    for (int layer = 0; layer < GetLayers() && sequencer_.NextPacket(); ++layer) {
+        sequencer_.Advance();
+    }
     return true;
 }
 

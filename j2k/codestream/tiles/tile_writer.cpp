@@ -65,7 +65,7 @@ std::vector<std::int64_t> Tile::PlanTilePart() {
     const std::optional<PacketId> first = sequencer_.NextPacket();
     for (auto packet = first; Precinct* precinct = FindReadyPrecinct(packet);
          packet = sequencer_.NextPacket()) {
-        if (StartsNewTilePart(tilePartSplit_, *first, *packet)) break;
+        if (StartsNewTilePart(GetTilePartSplit(), *first, *packet)) break;
         lengths.push_back(precinct->PacketSizes.empty() ? 0 : precinct->PacketSizes[packet->Layer]);
         sequencer_.Advance();
     }
@@ -85,7 +85,7 @@ std::int64_t Tile::WriteTilePart() {
     ParamObject& store = codestream_.GetParams();
     const auto writeHeader = [&](ByteSink& sink) {
         store.WriteMarkerSegments(sink, index_, tilePart);
-        if (writesPlt_) WritePlt(sink, lengths);
+        if (WritesPlt()) WritePlt(sink, lengths);
         sink.PutWord(kSOD);
     };
     ByteSink counter;
@@ -129,7 +129,7 @@ std::int64_t Tile::MeasureTilePartHeaders() {
         if (!packet) packet = sequencer_.NextPacket();
         std::int64_t packets = 0;
         for (const std::optional<PacketId> first = packet;
-             packet && !StartsNewTilePart(tilePartSplit_, *first, *packet);
+             packet && !StartsNewTilePart(GetTilePartSplit(), *first, *packet);
              packet = sequencer_.NextPacket()) {
             ++packets;
             sequencer_.Advance();
@@ -137,7 +137,7 @@ std::int64_t Tile::MeasureTilePartHeaders() {
         // Progressions that never come leave packets that no tile-part can take.
         if (packets == 0 && tilePart > written) break;
         bytes += kTilePartBytes + store.WriteMarkerSegments(counter, index_, tilePart) +
-                 (writesPlt_ ? PltFixedBytes(packets) : 0);
+                 (WritesPlt() ? PltFixedBytes(packets) : 0);
         if (GetPacketCount() == GetTotalPackets()) break;
     }
     tileParts_ = written;

@@ -1,5 +1,6 @@
 #include "tests/j2k/robustness/crafted_stream.h"
 
+#include <algorithm>
 #include <random>
 
 #include "j2k/codestream/io/header_bits.h"
@@ -17,13 +18,25 @@ Bytes Fields(int bytesEach, std::initializer_list<int> values) {
 Bytes SizSegment(const Claims& claims) {
     constexpr int kEightBits = 7;
     const int factor = claims.Subsampling;
-    const auto placed = [&](Size size, int spacing) {
-        return Fields(4, {size.Width * spacing, size.Height * spacing, 0, 0});
-    };
-    return Segment(kSIZ, Fields(2, {0}) + placed(claims.Picture, factor) +
-                             placed(claims.Tile, claims.TileOfTheCanvas ? 1 : factor) +
-                             Fields(2, {claims.Components}) +
+    const Point origin = claims.Origin;
+    const Bytes picture = Fields(
+        4, {(origin.X + claims.Picture.Width) * factor, (origin.Y + claims.Picture.Height) * factor,
+            origin.X * factor, origin.Y * factor});
+    const int tileSpacing = claims.TileOfTheCanvas ? 1 : factor;
+    const Bytes tile =
+        Fields(4, {claims.Tile.Width * tileSpacing, claims.Tile.Height * tileSpacing, 0, 0});
+    return Segment(kSIZ, Fields(2, {0}) + picture + tile + Fields(2, {claims.Components}) +
                              Repeated(Fields(1, {kEightBits, factor, factor}), claims.Components));
+}
+
+std::int64_t CountTiles(const Claims& claims) {
+    const int factor = claims.Subsampling;
+    const int tileSpacing = claims.TileOfTheCanvas ? 1 : factor;
+    const auto across = [&](int origin, int picture, int tile) -> std::int64_t {
+        return CeilDiv((origin + picture) * std::int64_t{factor}, tile * std::int64_t{tileSpacing});
+    };
+    return across(claims.Origin.Y, claims.Picture.Height, claims.Tile.Height) *
+           across(claims.Origin.X, claims.Picture.Width, claims.Tile.Width);
 }
 
 Bytes QcdSegment(const Claims& claims) {
@@ -49,14 +62,35 @@ Bytes Segment(MarkerCode code, const Bytes& body) {
     return Fields(2, {code, static_cast<int>(body.size()) + kLengthFieldBytes}) + body;
 }
 
+namespace {
+
+bool HasPrecincts(const Claims& claims) {
+    return claims.PrecinctSide != kMaxPrecinctSide;
+}
+
+// SPcod or SPcoc (A.6.1): the levels, the code-blocks, and the precincts from the lowest
+// resolution.
+Bytes CodingStyle(const Claims& claims) {
+    const int block = ExactLog2(claims.BlockSide) - 2;
+    Bytes style = Fields(1, {claims.Levels, block, block, 0, 0});
+    if (!HasPrecincts(claims)) return style;
+    // Only the lowest resolution may have precincts of one sample (B.6).
+    const int lowest = ExactLog2(claims.PrecinctSide);
+    const int others = std::max(lowest, 1);
+    return style + Fields(1, {lowest * 0x11}) + Repeated(Fields(1, {others * 0x11}), claims.Levels);
+}
+
+}  // namespace
+
 // Irreversible, which is the slower, and without the colour transform.
 Bytes CodSegment(const Claims& claims) {
-    const int block = ExactLog2(claims.BlockSide) - 2;
-    const bool precincts = claims.PrecinctSide != kMaxPrecinctSide;
-    return Segment(kCOD, Fields(1, {precincts, claims.Order}) + Fields(2, {claims.Layers}) +
-                             Fields(1, {0, claims.Levels, block, block, 0, 0}) +
-                             Repeated(Fields(1, {ExactLog2(claims.PrecinctSide) * 0x11}),
-                                      precincts ? claims.Levels + 1 : 0));
+    return Segment(kCOD, Fields(1, {HasPrecincts(claims), claims.Order}) +
+                             Fields(2, {claims.Layers}) + Fields(1, {0}) + CodingStyle(claims));
+}
+
+Bytes CocSegment(const Claims& claims, int component) {
+    return Segment(kCOC, Fields(claims.Components < 257 ? 1 : 2, {component}) +
+                             Fields(1, {HasPrecincts(claims)}) + CodingStyle(claims));
 }
 
 Bytes PacketOfEveryPass(int dataBytes) {
@@ -75,7 +109,8 @@ Bytes PacketOfEveryPass(int dataBytes) {
 }
 
 CraftedStream::CraftedStream(const Claims& claims)
-    : bytes_(Fields(2, {kSOC}) + SizSegment(claims) + CodSegment(claims) + QcdSegment(claims)) {}
+    : bytes_(Fields(2, {kSOC}) + SizSegment(claims) + CodSegment(claims) + QcdSegment(claims)),
+      tiles_(CountTiles(claims)) {}
 
 CraftedStream& CraftedStream::Add(const Bytes& segment) {
     bytes_ = std::move(bytes_) + segment;
@@ -90,7 +125,8 @@ CraftedStream& CraftedStream::AddTilePart(int tile, int index, const Bytes& head
 }
 
 CraftedStream& CraftedStream::FillWithTiles(const Bytes& header, const Bytes& packets) {
-    for (int tile = 0; GetRoomInTilePart() >= std::ssize(header) + std::ssize(packets); ++tile) {
+    for (int tile = 0;
+         tile < tiles_ && GetRoomInTilePart() >= std::ssize(header) + std::ssize(packets); ++tile) {
         AddTilePart(tile, 0, header, packets);
     }
     return *this;

@@ -15,12 +15,13 @@ struct Claims {
     int Components = 4;
     int Subsampling = 1;
     bool TileOfTheCanvas = false;  // The tile's size counts the samples of the canvas instead.
+    Point Origin{};                // Of the picture on the canvas; the tiles start at (0, 0).
     int Levels = kMaxLevels;
     int Layers = 1;
     int Order = kLRCP;
     int BlockSide = 4;
-    int PrecinctSide = kMaxPrecinctSide;
-    int Steps = 3 * kMaxLevels + 1;  // All of them 2^-30.
+    int PrecinctSide = kMaxPrecinctSide;  // Above the lowest resolution, at least 2.
+    int Steps = 3 * kMaxLevels + 1;       // All of them 2^-30.
 };
 
 class CraftedStream {
@@ -31,7 +32,8 @@ public:
     CraftedStream& Add(const Bytes& segment);
     CraftedStream& AddTilePart(int tile, int index, const Bytes& header, const Bytes& packets);
 
-    // The same first tile-part for one tile after another, for as long as there is room.
+    // The same first tile-part for one tile after another, for as long as there is room and the
+    // grid has tiles.
     CraftedStream& FillWithTiles(const Bytes& header, const Bytes& packets);
 
     // One tile-part with as many whole copies of `packet` as there is room for.
@@ -45,10 +47,13 @@ private:
     int GetRoomInTilePart() const;
 
     Bytes bytes_;
+    std::int64_t tiles_;
 };
 
 Bytes Segment(MarkerCode code, const Bytes& body);
 Bytes CodSegment(const Claims& claims);
+// The coding style of one component, as the main header's COD gives it to all.
+Bytes CocSegment(const Claims& claims, int component);
 Bytes Repeated(const Bytes& bytes, int count);
 Bytes operator+(Bytes a, const Bytes& b);
 

@@ -1,0 +1,203 @@
+#include "tests/j2k/robustness/worst_cases.h"
+
+namespace j2k::test {
+namespace {
+
+constexpr Size kOnePixel{1, 1};
+constexpr Size kFullHd{1080, 1920};
+const Bytes kEmptyPacket{0};
+
+// The roots of its inclusion trees are in the first layer, and nothing below them ever is.
+const Bytes kPacketOfSilentBranches{0b1100'0000};
+const Bytes kPacketOfStillSilentBranches{0b1000'0000};
+
+// Progressions that cover no packet, so that a tile must look at them all.
+Bytes IdlePoc(int records) {
+    return Segment(kPOC, Repeated({0, 4, 0, 1, 33, 5, kPCRL}, records));
+}
+
+// Progressions that each reach a further layer of the highest resolution, which nearly every tile
+// lacks, so that none can be left out before the tiles are known.
+Bytes RisingPoc(int records) {
+    Bytes body;
+    for (int layer = 1; layer <= records; ++layer) {
+        body = std::move(body) + Bytes{kMaxLevels,
+                                       0,
+                                       static_cast<std::uint8_t>(layer >> 8),
+                                       static_cast<std::uint8_t>(layer),
+                                       kMaxLevels + 1,
+                                       4,
+                                       kLRCP};
+    }
+    return Segment(kPOC, body);
+}
+
+// Columns one sample wide, with blocks of four.
+constexpr Claims kNarrowTiles{
+    .Picture = kFullHd, .Tile = {kFullHd.Height, 1}, .Levels = 5, .Steps = 16};
+// Without levels, every sample its own precinct.
+constexpr Claims kOneSamplePrecincts{
+    .Picture = kFullHd, .Tile = kFullHd, .Levels = 0, .PrecinctSide = 1, .Steps = 1};
+constexpr Claims kSmallTilesInEveryLayer{.Picture = kFullHd, .Tile = {4, 8}, .Layers = kMaxLayers};
+
+// clang-format off
+const WorstCase kWorstCases[] = {
+    {"OnePixelTiles", [] {
+        return CraftedStream({.Tile = kOnePixel}).FillWithTiles({}, kEmptyPacket);
+    }},
+    {"OnePixelTilesSubsampledWithTooFewSteps", [] {
+        return CraftedStream({.Tile = kOnePixel, .Subsampling = 255, .Steps = 3 * kMaxLevels - 3})
+            .FillWithTiles({}, kEmptyPacket);
+    }},
+    // As many columns as a stream can have tiles, of which one in 255 has samples.
+    {"TilesOneColumnOfTheCanvasWideSubsampled", [] {
+        return CraftedStream({.Picture = {200, 257}, .Tile = {200 * 255, 1}, .Subsampling = 255,
+                              .TileOfTheCanvas = true});
+    }},
+    {"TilesWithParametersOfTheirOwn", [] {
+        return CraftedStream({.Tile = kOnePixel})
+            .FillWithTiles(CodSegment({.Layers = kMaxLayers}), kEmptyPacket);
+    }},
+    {"ThousandsOfProgressionsInThousandsOfTiles", [] {
+        return CraftedStream({.Tile = {4, 4}}).Add(IdlePoc(4660)).FillWithTiles({}, kEmptyPacket);
+    }},
+    {"ThousandsOfProgressionsThatAllCountInOnePixelTiles", [] {
+        return CraftedStream({.Tile = kOnePixel, .Layers = kMaxLayers, .Steps = 3 * kMaxLevels - 3})
+            .Add(RisingPoc(4660)).FillWithTiles({}, kEmptyPacket);
+    }},
+    {"ThousandsOfProgressionsInOnePixelTiles", [] {
+        return CraftedStream({.Tile = kOnePixel, .Steps = 3 * kMaxLevels - 3})
+            .Add(IdlePoc(4660)).FillWithTiles({}, kEmptyPacket);
+    }},
+    {"TilesWithoutDataInAFullHdPicture", [] {
+        return CraftedStream({.Picture = kFullHd, .Tile = {5, 8}, .Components = 3,
+                              .Layers = kMaxLayers, .Steps = 57})
+            .AddTilePart(0, 0, {}, kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
+    {"ProgressionsInEveryTilePart", [] {
+        CraftedStream stream({});
+        for (int index = 0; index < 255; ++index) {
+            stream.AddTilePart(0, index, IdlePoc(33), kEmptyPacket);
+        }
+        return stream;
+    }},
+    {"EveryLayerOfOnePrecinct", [] {
+        return CraftedStream({.Components = 1, .Levels = 0, .Layers = kMaxLayers})
+            .AddTilePart(0, 0, {},
+                         kPacketOfSilentBranches + Repeated(kPacketOfStillSilentBranches, 65000));
+    }},
+    {"OnePixelPrecinctsAllHeldAtOnce", [] {
+        return CraftedStream({.Levels = 0, .Layers = 2, .PrecinctSide = 1})
+            .FillWithPackets(kEmptyPacket);
+    }},
+    {"SmallestPrecinctsByPosition", [] {
+        return CraftedStream({.Order = kCPRL, .PrecinctSide = 2}).FillWithPackets(kEmptyPacket);
+    }},
+    {"PackedHeadersForThousandsOfTiles", [] {
+        return CraftedStream({.Tile = {2, 2}, .PrecinctSide = 2})
+            .Add(Repeated(Segment(kPPM, {0, 0, 0, 0, 2, 0, 0}), 2600))
+            .FillWithTiles({}, {});
+    }},
+    {"PackedHeadersInEveryTilePart", [] {
+        CraftedStream stream({.Layers = kMaxLayers});
+        for (int index = 0; index < 255; ++index) {
+            stream.AddTilePart(0, index, Segment(kPPT, Repeated(kEmptyPacket, 236)), {});
+        }
+        return stream;
+    }},
+    {"EveryPassOfSmallBlocksInNoBytes", [] {
+        return CraftedStream({.Levels = 0, .PrecinctSide = 4}).FillWithPackets(PacketOfEveryPass(0));
+    }},
+    {"EveryPassOfLargeBlocksFromNoise", [] {
+        return CraftedStream({.Levels = 0, .BlockSide = 32, .PrecinctSide = 32})
+            .FillWithPackets(PacketOfEveryPass(220));
+    }},
+    // Tile columns one sample wide, each with a packet or none.
+    {"FullHdOfTilesOneSampleWide", [] {
+        return CraftedStream(kNarrowTiles).FillWithTiles({}, kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfTilesOneSampleWideWithLargeBlocks", [] {
+        Claims claims = kNarrowTiles;
+        claims.BlockSide = 64;
+        return CraftedStream(claims).FillWithTiles({}, kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfTilesOneSampleWideOnlyOnePresent", [] {
+        return CraftedStream(kNarrowTiles).AddTilePart(0, 0, {}, kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfTilesFourSamplesWide", [] {
+        return CraftedStream({.Picture = kFullHd, .Tile = {kFullHd.Height, 4}, .Levels = 0,
+                              .Steps = 1})
+            .FillWithTiles({}, kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfTilesSixteenSamplesWide", [] {
+        return CraftedStream({.Picture = kFullHd, .Tile = {kFullHd.Height, 16}, .Levels = 5,
+                              .Steps = 16})
+            .FillWithTiles({}, kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
+    // A precinct for every sample, in one tile.
+    {"FullHdOfOneSamplePrecincts", [] {
+        return CraftedStream(kOneSamplePrecincts).AddTilePart(0, 0, {}, Repeated(kEmptyPacket, 4));
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfOneSamplePrecinctsInColour", [] {
+        Claims claims = kOneSamplePrecincts;
+        claims.Components = 3;
+        return CraftedStream(claims).AddTilePart(0, 0, {}, Repeated(kEmptyPacket, 4));
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfOneSamplePrecinctsInEveryLayer", [] {
+        Claims claims = kOneSamplePrecincts;
+        claims.Layers = kMaxLayers;
+        return CraftedStream(claims).FillWithPackets(kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfTheSmallestPrecinctsAtEveryLevel", [] {
+        return CraftedStream({.Picture = kFullHd, .Tile = kFullHd, .Levels = 5, .PrecinctSide = 1,
+                              .Steps = 16})
+            .FillWithPackets(kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
+    // Tiles of a few samples, as many as there is room for.
+    {"FullHdOfTilesOfOneColumn", [] {
+        return CraftedStream({.Picture = kFullHd, .Tile = {33, 1}}).FillWithTiles({}, kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfTilesOfTwoColumns", [] {
+        return CraftedStream({.Picture = kFullHd, .Tile = {16, 2}}).FillWithTiles({}, kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfSmallTilesInEveryLayer", [] {
+        return CraftedStream(kSmallTilesInEveryLayer).FillWithTiles({}, kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfSmallTilesInEveryLayerWithStylesOfTheirOwn", [] {
+        return CraftedStream(kSmallTilesInEveryLayer)
+            .FillWithTiles(CocSegment(kSmallTilesInEveryLayer, 0), kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfSmallTilesInEveryLayerOffTheGrid", [] {
+        Claims claims = kSmallTilesInEveryLayer;
+        claims.Origin = {3, 5};
+        return CraftedStream(claims).FillWithTiles({}, kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfSmallTilesWithThousandsOfProgressions", [] {
+        return CraftedStream({.Picture = kFullHd, .Tile = {4, 8}})
+            .Add(IdlePoc(4600))
+            .FillWithTiles({}, kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfSmallTilesWithPackedHeaders", [] {
+        return CraftedStream({.Picture = kFullHd, .Tile = {8, 8}})
+            .Add(Repeated(Segment(kPPM, {0, 0, 0, 0, 2, 0, 0}), 2600))
+            .FillWithTiles({}, {});
+    }, J2kStatus::Ok, kFullHd},
+    {"OnePixelTilesWithStylesOfTheirOwn", [] {
+        return CraftedStream({.Tile = kOnePixel}).FillWithTiles(CocSegment({}, 0), kEmptyPacket);
+    }},
+    {"AllTheComponentsThereCanBe", [] {
+        return CraftedStream({.Components = 16384, .Steps = 2});
+    }, J2kStatus::InvalidParameters},
+    {"MoreTilesThanThereCanBe", [] {
+        return CraftedStream({.Picture = {1 << 30, 1 << 30}, .Tile = kOnePixel});
+    }, J2kStatus::InvalidParameters},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const WorstCase> WorstCases() {
+    return kWorstCases;
+}
+
+}  // namespace j2k::test

@@ -1,0 +1,25 @@
+// Streams of at most 64 KB that ask for as much work and memory as their bitmap allows: a picture
+// of 300 x 200, or of 1920 x 1080.
+#pragma once
+
+#include <ostream>
+#include <span>
+
+#include "tests/j2k/robustness/crafted_stream.h"
+
+namespace j2k::test {
+
+struct WorstCase {
+    const char* Name;
+    CraftedStream (*Craft)();
+    J2kStatus Status = J2kStatus::Ok;
+    Size Picture{200, 300};
+};
+
+inline void PrintTo(const WorstCase& worst, std::ostream* out) {
+    *out << worst.Name;
+}
+
+std::span<const WorstCase> WorstCases();
+
+}  // namespace j2k::test
