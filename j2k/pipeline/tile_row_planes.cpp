@@ -1,0 +1,123 @@
+#include "j2k/pipeline/tile_row_planes.h"
+
+#include <cstring>
+
+#include "j2k/pipeline/colour/mct.h"
+#include "j2k/pipeline/wavelet/synthesis_level.h"
+
+namespace j2k {
+namespace {
+
+// Shows the image turned about its diagonal, for as long as it lives.
+class TurnedView {
+public:
+    explicit TurnedView(Codestream& codestream)
+        : codestream_(codestream), plain_(codestream.GetAppearance()) {
+        codestream.SetAppearance({!plain_.Transpose, plain_.HorizontalFlip, plain_.VerticalFlip});
+    }
+    TurnedView(const TurnedView&) = delete;
+    ~TurnedView() { codestream_.SetAppearance(plain_); }
+
+private:
+    Codestream& codestream_;
+    Appearance plain_;
+};
+
+template <class T>
+void PlaceColumns(const std::byte* columns, Size size, std::byte* origin, std::ptrdiff_t rowBytes) {
+    for (int x = 0; x < size.Width; ++x) {
+        for (int y = 0; y < size.Height; ++y, columns += sizeof(T)) {
+            std::memcpy(origin + y * rowBytes + x * std::ptrdiff_t{sizeof(T)}, columns, sizeof(T));
+        }
+    }
+}
+
+}  // namespace
+
+std::ptrdiff_t TileRowPlanes::Plane::Add(const Rect& dims, SampleKind kind, bool first) {
+    if (first) {
+        Dims = Rect::At(dims.Origin(), {dims.Height, 0});
+        Samples.Reserve(static_cast<std::size_t>(RowBytes * dims.Height));
+    }
+    Require(dims.Y == Dims.Y && dims.Height == Dims.Height && dims.X == Dims.Right(),
+            J2kStatus::CorruptStream);
+    const std::ptrdiff_t offset = End;
+    Dims.Width += dims.Width;
+    End += std::ptrdiff_t{dims.Width} * BytesPerSample(kind);
+    Require(End <= RowBytes, J2kStatus::CorruptStream);
+    if (dims.Width > 0) {
+        if (Pieces.empty() || Pieces.back().Kind != kind) Pieces.push_back({offset, 0, kind});
+        Pieces.back().Width += dims.Width;
+    }
+    return offset;
+}
+
+void TileRowPlanes::Decode(Codestream& codestream, Point first, int count, RowDepth depth) {
+    Start(codestream, first, count);
+    for (int i = 0; i < count; ++i) {
+        Tile* tile = codestream.OpenTile(first + Point{0, i});
+        Require(tile != nullptr, J2kStatus::CorruptStream);
+        DecodeTile(*tile, depth, i == 0);
+        tile->Close();
+    }
+}
+
+// A row is as long as the tiles are wide without a region, in the widest samples.
+void TileRowPlanes::Start(Codestream& codestream, Point first, int count) {
+    planes_.resize(codestream.GetNumComponents());
+    columns_.resize(planes_.size());
+    for (int c = 0; c < std::ssize(planes_); ++c) {
+        std::int64_t width = 0;
+        for (int i = 0; i < count; ++i)
+            width += codestream.GetTileDims(c, first + Point{0, i}).Width;
+        Plane& plane = planes_[c];
+        plane.Dims = {};
+        plane.RowBytes = static_cast<std::ptrdiff_t>(width * sizeof(float));
+        plane.End = 0;
+        plane.Pieces.clear();
+    }
+}
+
+void TileRowPlanes::DecodeTile(Tile& tile, RowDepth depth, bool first) {
+    const RowKinds kinds(tile, static_cast<int>(planes_.size()), depth);
+    decoded_.clear();
+    for (int c = 0; c < std::ssize(planes_); ++c) {
+        TileComponent& source = tile.GetComponent(c);
+        Require(source.GetNumResolutions() > 0, J2kStatus::CorruptStream);
+        const SampleKind kind = kinds.Of(source);
+        const Rect dims = source.GetDims();
+        planes_[c].Period = source.GetResolutionSize().Height;
+        columns_[c].Reserve(static_cast<std::size_t>(dims.Area() * BytesPerSample(kind)));
+        DecodeColumns(source, kind, columns_[c].Data());
+        decoded_.emplace_back(columns_[c].Data(), static_cast<int>(dims.Area()), kind);
+    }
+    if (tile.GetYcc()) InverseMct(decoded_[0], decoded_[1], decoded_[2]);
+
+    for (int c = 0; c < std::ssize(planes_); ++c) {
+        const Rect dims = tile.GetComponent(c).GetDims();
+        Plane& plane = planes_[c];
+        const std::ptrdiff_t offset = plane.Add(dims, decoded_[c].GetKind(), first);
+        const auto place = Is16Bit(decoded_[c].GetKind()) ? PlaceColumns<std::uint16_t>
+                                                          : PlaceColumns<std::uint32_t>;
+        place(columns_[c].Data(), dims.GetSize(), plane.Samples.Data() + offset, plane.RowBytes);
+    }
+}
+
+// Each line of the turned tile is one of its columns, top to bottom.
+void TileRowPlanes::DecodeColumns(TileComponent& component, SampleKind kind, std::byte* columns) {
+    const Size size = component.GetDims().GetSize();
+    const SampleLine all(columns, static_cast<int>(size.Area()), kind);
+    if (size.IsEmpty()) return;
+    // A few bytes can claim thousands of tiles, so those that are missing must cost little.
+    if (component.GetTile().IsMissing()) return all.Clear();
+
+    const TurnedView turned(component.GetTile().GetCodestream());
+    rows_.Reset();
+    const auto tree = SynthesisLevel::Create(component.GetTopResolution(), rows_, kind, 1);
+    if (!tree) return all.Clear();
+    rows_.Finalize();
+    tree->PlaceRows(rows_);
+    for (int x = 0; x < size.Width; ++x) tree->GetLine(all.Slice(x * size.Height, size.Height));
+}
+
+}  // namespace j2k

@@ -1,0 +1,69 @@
+// The samples of a row of narrow tiles, each tile decoded whole.
+//
+// Narrow tiles side by side would each pay the fixed cost of a line, at every level of the
+// transform, on every row of the picture. Here each tile is decoded with the codestream turned
+// about its diagonal, which makes each of the tile's columns a line: the cost then follows the
+// width of the tiles, and their rows are handed on together. The samples are those that rows would
+// give, since the transform keeps to the real order of the axes and the colour transform goes
+// sample by sample. They wait in one plane per component until their rows are due.
+#pragma once
+
+#include <vector>
+
+#include "j2k/codestream/codestream.h"
+#include "j2k/pipeline/row_depth.h"
+
+namespace j2k {
+
+class TileRowPlanes {
+public:
+    // Decodes `count` tiles from `first` on, left to right, and closes each.
+    void Decode(Codestream& codestream, Point first, int count, RowDepth depth);
+
+    // What the tiles hold of a component's image, and the spacing of its rows on the canvas.
+    const Rect& GetDims(int component) const { return planes_[component].Dims; }
+    int GetPeriod(int component) const { return planes_[component].Period; }
+
+    // Calls `visit` with each piece of one of a component's rows, counted from the top of the
+    // tiles, left to right. A piece covers neighbouring tiles whose samples are of one kind.
+    template <class Visit>
+    void ForEachPiece(int component, int row, Visit visit) const {
+        const Plane& plane = planes_[component];
+        std::byte* const samples = plane.Samples.Data() + row * plane.RowBytes;
+        for (const Piece& piece : plane.Pieces) {
+            visit(SampleLine(samples + piece.Offset, piece.Width, piece.Kind));
+        }
+    }
+
+private:
+    struct Piece {
+        std::ptrdiff_t Offset;  // In bytes, from the start of a row.
+        int Width;
+        SampleKind Kind;
+    };
+
+    struct Plane {
+        // Returns where in a row the next tile's samples go.
+        std::ptrdiff_t Add(const Rect& dims, SampleKind kind, bool first);
+
+        Rect Dims;
+        int Period = 0;
+        std::ptrdiff_t RowBytes = 0;
+        std::ptrdiff_t End = 0;
+        std::vector<Piece> Pieces;
+        AlignedArray<std::byte> Samples;
+    };
+
+    void Start(Codestream& codestream, Point first, int count);
+    void DecodeTile(Tile& tile, RowDepth depth, bool first);
+    void DecodeColumns(TileComponent& component, SampleKind kind, std::byte* columns);
+
+    std::vector<Plane> planes_;
+    // One tile's components, a column after another, and the transform's rows. They serve the
+    // next tile too.
+    std::vector<AlignedArray<std::byte>> columns_;
+    std::vector<SampleLine> decoded_;
+    LineMemoryPlan rows_;
+};
+
+}  // namespace j2k
