@@ -23,11 +23,13 @@ private:
     Appearance plain_;
 };
 
+// Copies the columns of a tile, one after another, to their places in rows of `rowBytes`.
 template <class T>
 void PlaceColumns(const std::byte* columns, Size size, std::byte* origin, std::ptrdiff_t rowBytes) {
     for (int x = 0; x < size.Width; ++x) {
-        for (int y = 0; y < size.Height; ++y, columns += sizeof(T)) {
-            std::memcpy(origin + y * rowBytes + x * std::ptrdiff_t{sizeof(T)}, columns, sizeof(T));
+        std::byte* sample = origin + x * std::ptrdiff_t{sizeof(T)};
+        for (int y = 0; y < size.Height; ++y, columns += sizeof(T), sample += rowBytes) {
+            std::memcpy(sample, columns, sizeof(T));
         }
     }
 }
@@ -65,11 +67,11 @@ void TileRowPlanes::Decode(Codestream& codestream, Point first, int count, RowDe
 // A row is as long as the tiles are wide without a region, in the widest samples.
 void TileRowPlanes::Start(Codestream& codestream, Point first, int count) {
     planes_.resize(codestream.GetNumComponents());
-    columns_.resize(planes_.size());
+    tile_.resize(planes_.size());
+    const Point last = first + Point{0, count - 1};
     for (int c = 0; c < std::ssize(planes_); ++c) {
-        std::int64_t width = 0;
-        for (int i = 0; i < count; ++i)
-            width += codestream.GetTileDims(c, first + Point{0, i}).Width;
+        const std::int64_t width =
+            codestream.GetTileDims(c, last).Right() - codestream.GetTileDims(c, first).X;
         Plane& plane = planes_[c];
         plane.Dims = {};
         plane.RowBytes = static_cast<std::ptrdiff_t>(width * sizeof(float));
@@ -80,44 +82,46 @@ void TileRowPlanes::Start(Codestream& codestream, Point first, int count) {
 
 void TileRowPlanes::DecodeTile(Tile& tile, RowDepth depth, bool first) {
     const RowKinds kinds(tile, static_cast<int>(planes_.size()), depth);
-    decoded_.clear();
     for (int c = 0; c < std::ssize(planes_); ++c) {
         TileComponent& source = tile.GetComponent(c);
         Require(source.GetNumResolutions() > 0, J2kStatus::CorruptStream);
         const SampleKind kind = kinds.Of(source);
         const Rect dims = source.GetDims();
-        planes_[c].Period = source.GetResolutionSize().Height;
-        columns_[c].Reserve(static_cast<std::size_t>(dims.Area() * BytesPerSample(kind)));
-        DecodeColumns(source, kind, columns_[c].Data());
-        decoded_.emplace_back(columns_[c].Data(), static_cast<int>(dims.Area()), kind);
-    }
-    if (tile.GetYcc()) InverseMct(decoded_[0], decoded_[1], decoded_[2]);
-
-    for (int c = 0; c < std::ssize(planes_); ++c) {
-        const Rect dims = tile.GetComponent(c).GetDims();
         Plane& plane = planes_[c];
-        const std::ptrdiff_t offset = plane.Add(dims, decoded_[c].GetKind(), first);
-        const auto place = Is16Bit(decoded_[c].GetKind()) ? PlaceColumns<std::uint16_t>
-                                                          : PlaceColumns<std::uint32_t>;
-        place(columns_[c].Data(), dims.GetSize(), plane.Samples.Data() + offset, plane.RowBytes);
+        plane.Period = source.GetResolutionSize().Height;
+        const std::ptrdiff_t offset = plane.Add(dims, kind, first);
+        TileComponentSamples& samples = tile_[c];
+        samples.Place = dims.IsEmpty() ? nullptr : plane.Samples.Data() + offset;
+        samples.Extent = dims.GetSize();
+        samples.Columns.Reserve(static_cast<std::size_t>(dims.Area() * BytesPerSample(kind)));
+        samples.Line = {samples.Columns.Data(), static_cast<int>(dims.Area()), kind};
+        DecodeColumns(source, samples.Line, samples.Extent);
+    }
+    if (tile.GetYcc()) InverseMct(tile_[0].Line, tile_[1].Line, tile_[2].Line);
+    for (int c = 0; c < std::ssize(planes_); ++c) {
+        const TileComponentSamples& samples = tile_[c];
+        const auto place = Is16Bit(samples.Line.GetKind()) ? PlaceColumns<std::uint16_t>
+                                                           : PlaceColumns<std::uint32_t>;
+        place(samples.Columns.Data(), samples.Extent, samples.Place, planes_[c].RowBytes);
     }
 }
 
 // Each line of the turned tile is one of its columns, top to bottom.
-void TileRowPlanes::DecodeColumns(TileComponent& component, SampleKind kind, std::byte* columns) {
-    const Size size = component.GetDims().GetSize();
-    const SampleLine all(columns, static_cast<int>(size.Area()), kind);
+void TileRowPlanes::DecodeColumns(TileComponent& component, const SampleLine& columns, Size size) {
     if (size.IsEmpty()) return;
     // A few bytes can claim thousands of tiles, so those that are missing must cost little.
-    if (component.GetTile().IsMissing()) return all.Clear();
+    if (component.GetTile().IsMissing()) return columns.Clear();
 
     const TurnedView turned(component.GetTile().GetCodestream());
     rows_.Reset();
-    const auto tree = SynthesisLevel::Create(component.GetTopResolution(), rows_, kind, 1);
-    if (!tree) return all.Clear();
+    const auto tree =
+        SynthesisLevel::Create(component.GetTopResolution(), rows_, columns.GetKind(), 1);
+    if (!tree) return columns.Clear();
     rows_.Finalize();
     tree->PlaceRows(rows_);
-    for (int x = 0; x < size.Width; ++x) tree->GetLine(all.Slice(x * size.Height, size.Height));
+    for (int x = 0; x < size.Width; ++x) {
+        tree->GetLine(columns.Slice(x * size.Height, size.Height));
+    }
 }
 
 }  // namespace j2k

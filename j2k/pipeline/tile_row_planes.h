@@ -54,15 +54,21 @@ private:
         AlignedArray<std::byte> Samples;
     };
 
+    // A component of the tile at hand, a column after another, and where it goes in the rows.
+    struct TileComponentSamples {
+        AlignedArray<std::byte> Columns;
+        SampleLine Line;
+        std::byte* Place = nullptr;
+        Size Extent;
+    };
+
     void Start(Codestream& codestream, Point first, int count);
     void DecodeTile(Tile& tile, RowDepth depth, bool first);
-    void DecodeColumns(TileComponent& component, SampleKind kind, std::byte* columns);
+    void DecodeColumns(TileComponent& component, const SampleLine& columns, Size size);
 
     std::vector<Plane> planes_;
-    // One tile's components, a column after another, and the transform's rows. They serve the
-    // next tile too.
-    std::vector<AlignedArray<std::byte>> columns_;
-    std::vector<SampleLine> decoded_;
+    // Like the transform's rows, these serve the next tile too.
+    std::vector<TileComponentSamples> tile_;
     LineMemoryPlan rows_;
 };
 
