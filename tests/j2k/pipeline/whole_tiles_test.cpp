@@ -5,6 +5,7 @@
 
 #include "j2k/pipeline/tile_column_decoder.h"
 #include "tests/j2k/fixtures/channels.h"
+#include "tests/j2k/fixtures/stream_parts.h"
 
 namespace j2k::test {
 namespace {
@@ -101,6 +102,29 @@ TEST(WholeTiles, TurnAndMirrorWithTheView) {
                       DecodedWith(stream, like, kNoColumnWhole, RowDepth::Bits32, view).Data)
                 << reversible << view.Transpose << view.VerticalFlip << view.HorizontalFlip;
         }
+    }
+}
+
+// Whole tiles are read one after another, where lines read the tiles of a row side by side.
+TEST(WholeTiles, TakeTilePartsInAnyOrderWithTheirHeadersPacked) {
+    const Layout layout{{0, 0, 29, 23}, {kByte, kByte, kByte}, {{0, 0}, {13, 4}}};
+    const Channels image = Paint(layout);
+    Writer writer(layout);
+    writer.UseLayers(3);
+    writer.Cod().SetBool(Scod_SOP, true);
+    writer.Cod().SetBool(Scod_EPH, true);
+    writer.Cod().SetPair(SPcod_Precincts, Size{16, 16});
+    writer.Params<OrgParams>().SetInt(Ztwx, kSplitAtLayer | kSplitAtResolution);
+    StreamParts parts(writer.Write(image));
+    // The tiles take turns.
+    std::ranges::stable_sort(parts.TileParts, {}, &TilePartParts::Index);
+    ASSERT_GT(parts.TileParts.back().Index, 0);
+    const Bitmap expected = ToBitmap(image);
+    for (const int code : {0, int{kPPM}, int{kPPT}}) {
+        const Bytes stream = code == 0 ? parts.Join() : WithPackedHeaders(parts, code, 1);
+        const Bitmap lines = DecodedWith(stream, expected, kNoColumnWhole);
+        EXPECT_EQ(LargestDifference(lines, expected), 0) << std::hex << code;
+        EXPECT_EQ(DecodedWith(stream, expected, kEveryColumnWhole).Data, lines.Data) << code;
     }
 }
 
