@@ -102,11 +102,7 @@ TEST(Combinations, PackedHeadersWorkWithSopEphAndInterleavedTileParts) {
     const Layout layout{.Tiles = {{}, {32, 40}}};
     const Channels image = Paint(layout);
     Writer writer(layout);
-    writer.UseLayers(3);
-    writer.Cod().SetBool(Scod_SOP, true);
-    writer.Cod().SetBool(Scod_EPH, true);
-    writer.Cod().SetPair(SPcod_Precincts, Size{16, 16});
-    writer.Params<OrgParams>().SetInt(Ztwx, kSplitAtLayer | kSplitAtResolution);
+    writer.UseManyMarkedTileParts();
     const StreamParts parts(writer.Write(image));
     for (const int code : {kPPM, kPPT}) {
         for (const int sopEvery : {1, 3, 1000}) {

@@ -110,11 +110,7 @@ TEST(WholeTiles, TakeTilePartsInAnyOrderWithTheirHeadersPacked) {
     const Layout layout{{0, 0, 29, 23}, {kByte, kByte, kByte}, {{0, 0}, {13, 4}}};
     const Channels image = Paint(layout);
     Writer writer(layout);
-    writer.UseLayers(3);
-    writer.Cod().SetBool(Scod_SOP, true);
-    writer.Cod().SetBool(Scod_EPH, true);
-    writer.Cod().SetPair(SPcod_Precincts, Size{16, 16});
-    writer.Params<OrgParams>().SetInt(Ztwx, kSplitAtLayer | kSplitAtResolution);
+    writer.UseManyMarkedTileParts();
     StreamParts parts(writer.Write(image));
     // The tiles take turns.
     std::ranges::stable_sort(parts.TileParts, {}, &TilePartParts::Index);
