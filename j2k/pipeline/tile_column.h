@@ -104,7 +104,7 @@ protected:
     bool IsMctDue() const { return tile_ && tile_->GetYcc() && components_[0].IsDue(); }
 
     // Null unless the tiles are decoded whole.
-    const TileRowPlanes* GetPlanes() const { return planes_ ? &*planes_ : nullptr; }
+    TileRowPlanes* GetPlanes() { return planes_ ? &*planes_ : nullptr; }
     // The row of a component that is due, counted from the top of its tile.
     int GetRowInTile(int c) const { return planes_->GetDims(c).Height - components_[c].RowsLeft; }
 

@@ -28,7 +28,7 @@ bool TileColumnDecoder::PullLines() {
 }
 
 void TileColumnDecoder::WriteLine() {
-    const TileRowPlanes* planes = GetPlanes();
+    TileRowPlanes* planes = GetPlanes();
     for (int c = 0; c < std::ssize(components_); ++c) {
         Component& component = components_[c];
         if (!component.IsDue()) continue;

@@ -8,6 +8,9 @@
 namespace j2k {
 namespace {
 
+// Rows turned at a time. They cover a page of columns.
+constexpr int kRowsAtOnce = 16;
+
 // Shows the image turned about its diagonal, for as long as it lives.
 class TurnedView {
 public:
@@ -23,13 +26,16 @@ private:
     Appearance plain_;
 };
 
-// Copies the columns of a tile, one after another, to their places in rows of `rowBytes`.
+// Turns rows [first, first + count) of `width` columns of `height` samples into rows of
+// `rowBytes`.
 template <class T>
-void PlaceColumns(const std::byte* columns, Size size, std::byte* origin, std::ptrdiff_t rowBytes) {
+void TurnColumns(const std::byte* columns, Size size, int first, int count, std::byte* rows,
+                 std::ptrdiff_t rowBytes) {
     for (int x = 0; x < size.Width; ++x) {
-        std::byte* sample = origin + x * std::ptrdiff_t{sizeof(T)};
-        for (int y = 0; y < size.Height; ++y, columns += sizeof(T), sample += rowBytes) {
-            std::memcpy(sample, columns, sizeof(T));
+        const std::byte* from = columns + (std::ptrdiff_t{x} * size.Height + first) * sizeof(T);
+        std::byte* to = rows + x * std::ptrdiff_t{sizeof(T)};
+        for (int y = 0; y < count; ++y, from += sizeof(T), to += rowBytes) {
+            std::memcpy(to, from, sizeof(T));
         }
     }
 }
@@ -39,7 +45,8 @@ void PlaceColumns(const std::byte* columns, Size size, std::byte* origin, std::p
 std::ptrdiff_t TileRowPlanes::Plane::Add(const Rect& dims, SampleKind kind, bool first) {
     if (first) {
         Dims = Rect::At(dims.Origin(), {dims.Height, 0});
-        Samples.Reserve(static_cast<std::size_t>(RowBytes * dims.Height));
+        Columns.Reserve(static_cast<std::size_t>(RowBytes * dims.Height));
+        Rows.Reserve(static_cast<std::size_t>(RowBytes * std::min(dims.Height, kRowsAtOnce)));
     }
     Require(dims.Y == Dims.Y && dims.Height == Dims.Height && dims.X == Dims.Right(),
             J2kStatus::CorruptStream);
@@ -48,10 +55,26 @@ std::ptrdiff_t TileRowPlanes::Plane::Add(const Rect& dims, SampleKind kind, bool
     End += std::ptrdiff_t{dims.Width} * BytesPerSample(kind);
     Require(End <= RowBytes, J2kStatus::CorruptStream);
     if (dims.Width > 0) {
+        Tiles.push_back({offset, dims.Width, kind});
         if (Pieces.empty() || Pieces.back().Kind != kind) Pieces.push_back({offset, 0, kind});
         Pieces.back().Width += dims.Width;
     }
     return offset;
+}
+
+std::byte* TileRowPlanes::Plane::GetRow(int row) {
+    if (row < FirstRow || row >= FirstRow + RowCount) {
+        FirstRow = row / kRowsAtOnce * kRowsAtOnce;
+        RowCount = std::min(kRowsAtOnce, Dims.Height - FirstRow);
+        for (const Piece& tile : Tiles) {
+            const Size size{Dims.Height, tile.Width};
+            const std::byte* columns = Columns.Data() + tile.Offset * Dims.Height;
+            (Is16Bit(tile.Kind) ? TurnColumns<std::uint16_t>
+                                : TurnColumns<std::uint32_t>)(columns, size, FirstRow, RowCount,
+                                                              Rows.Data() + tile.Offset, RowBytes);
+        }
+    }
+    return Rows.Data() + (row - FirstRow) * RowBytes;
 }
 
 void TileRowPlanes::Decode(Codestream& codestream, Point first, int count, RowDepth depth) {
@@ -76,7 +99,9 @@ void TileRowPlanes::Start(Codestream& codestream, Point first, int count) {
         plane.Dims = {};
         plane.RowBytes = static_cast<std::ptrdiff_t>(width * sizeof(float));
         plane.End = 0;
+        plane.Tiles.clear();
         plane.Pieces.clear();
+        plane.FirstRow = plane.RowCount = 0;
     }
 }
 
@@ -90,20 +115,11 @@ void TileRowPlanes::DecodeTile(Tile& tile, RowDepth depth, bool first) {
         Plane& plane = planes_[c];
         plane.Period = source.GetResolutionSize().Height;
         const std::ptrdiff_t offset = plane.Add(dims, kind, first);
-        TileComponentSamples& samples = tile_[c];
-        samples.Place = dims.IsEmpty() ? nullptr : plane.Samples.Data() + offset;
-        samples.Extent = dims.GetSize();
-        samples.Columns.Reserve(static_cast<std::size_t>(dims.Area() * BytesPerSample(kind)));
-        samples.Line = {samples.Columns.Data(), static_cast<int>(dims.Area()), kind};
-        DecodeColumns(source, samples.Line, samples.Extent);
+        std::byte* columns = dims.IsEmpty() ? nullptr : plane.Columns.Data() + offset * dims.Height;
+        tile_[c] = {columns, static_cast<int>(dims.Area()), kind};
+        DecodeColumns(source, tile_[c], dims.GetSize());
     }
-    if (tile.GetYcc()) InverseMct(tile_[0].Line, tile_[1].Line, tile_[2].Line);
-    for (int c = 0; c < std::ssize(planes_); ++c) {
-        const TileComponentSamples& samples = tile_[c];
-        const auto place = Is16Bit(samples.Line.GetKind()) ? PlaceColumns<std::uint16_t>
-                                                           : PlaceColumns<std::uint32_t>;
-        place(samples.Columns.Data(), samples.Extent, samples.Place, planes_[c].RowBytes);
-    }
+    if (tile.GetYcc()) InverseMct(tile_[0], tile_[1], tile_[2]);
 }
 
 // Each line of the turned tile is one of its columns, top to bottom.

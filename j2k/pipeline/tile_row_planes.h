@@ -5,7 +5,10 @@
 // about its diagonal, which makes each of the tile's columns a line: the cost then follows the
 // width of the tiles, and their rows are handed on together. The samples are those that rows would
 // give, since the transform keeps to the real order of the axes and the colour transform goes
-// sample by sample. They wait in one plane per component until their rows are due.
+// sample by sample.
+//
+// The columns wait in one plane per component, a tile after another, and are turned into rows a
+// few rows at a time: turning them all at once would touch a page of memory for every sample.
 #pragma once
 
 #include <vector>
@@ -25,17 +28,20 @@ public:
     int GetPeriod(int component) const { return planes_[component].Period; }
 
     // Calls `visit` with each piece of one of a component's rows, counted from the top of the
-    // tiles, left to right. A piece covers neighbouring tiles whose samples are of one kind.
+    // tiles, left to right. A piece covers neighbouring tiles whose samples are of one kind. The
+    // rows of a component must be asked for top to bottom.
     template <class Visit>
-    void ForEachPiece(int component, int row, Visit visit) const {
-        const Plane& plane = planes_[component];
-        std::byte* const samples = plane.Samples.Data() + row * plane.RowBytes;
+    void ForEachPiece(int component, int row, Visit visit) {
+        Plane& plane = planes_[component];
+        std::byte* const samples = plane.GetRow(row);
         for (const Piece& piece : plane.Pieces) {
             visit(SampleLine(samples + piece.Offset, piece.Width, piece.Kind));
         }
     }
 
 private:
+    // Columns of a row: a tile's, or those of neighbouring tiles whose samples are of one kind. A
+    // tile's columns start at Offset times the height of the tiles.
     struct Piece {
         std::ptrdiff_t Offset;  // In bytes, from the start of a row.
         int Width;
@@ -43,23 +49,20 @@ private:
     };
 
     struct Plane {
-        // Returns where in a row the next tile's samples go.
+        // Returns the tile's place in a row.
         std::ptrdiff_t Add(const Rect& dims, SampleKind kind, bool first);
+        std::byte* GetRow(int row);
 
         Rect Dims;
         int Period = 0;
         std::ptrdiff_t RowBytes = 0;
         std::ptrdiff_t End = 0;
+        std::vector<Piece> Tiles;
         std::vector<Piece> Pieces;
-        AlignedArray<std::byte> Samples;
-    };
-
-    // A component of the tile at hand, a column after another, and where it goes in the rows.
-    struct TileComponentSamples {
         AlignedArray<std::byte> Columns;
-        SampleLine Line;
-        std::byte* Place = nullptr;
-        Size Extent;
+        AlignedArray<std::byte> Rows;  // A few, from FirstRow on.
+        int FirstRow = 0;
+        int RowCount = 0;
     };
 
     void Start(Codestream& codestream, Point first, int count);
@@ -67,9 +70,8 @@ private:
     void DecodeColumns(TileComponent& component, const SampleLine& columns, Size size);
 
     std::vector<Plane> planes_;
-    // Like the transform's rows, these serve the next tile too.
-    std::vector<TileComponentSamples> tile_;
-    LineMemoryPlan rows_;
+    std::vector<SampleLine> tile_;  // The columns of the tile at hand, for each component.
+    LineMemoryPlan rows_;  // The transform's. Like the planes, they serve the next tiles too.
 };
 
 }  // namespace j2k
