@@ -8,7 +8,7 @@
 namespace j2k {
 namespace {
 
-// Rows turned at a time. They cover a page of columns.
+// Rows turned at a time: a cache line of each column of 32-bit samples.
 constexpr int kRowsAtOnce = 16;
 
 // Shows the image turned about its diagonal, for as long as it lives.

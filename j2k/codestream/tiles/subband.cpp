@@ -129,7 +129,7 @@ void Subband::CloseBlock(CodeBlockBuffer& block) {
     Codestream& codestream = GetCodestream();
     Precinct& precinct = *block.Owner;
     if (codestream.IsDecoding()) {
-        ReleaseBlock(precinct, *block.Node);
+        ReleaseBlock(codestream, precinct, *block.Node);
     } else {
         precinct.CountClosedBlock();
         StoreCodeBlock(*block.Node, block, codestream.GetCodeBuffers());
@@ -141,8 +141,7 @@ void Subband::CloseBlock(CodeBlockBuffer& block) {
 }
 
 // A decoder is done with the block's data.
-void Subband::ReleaseBlock(Precinct& precinct, CodeBlockNode& node) {
-    Codestream& codestream = GetCodestream();
+void Subband::ReleaseBlock(Codestream& codestream, Precinct& precinct, CodeBlockNode& node) {
     precinct.CountClosedBlock();
     if (!codestream.GetOptions().Persistent) node.ReleaseBuffers(codestream.GetCodeBuffers());
     if (!precinct.HasOpenBlocks()) precinct.Release();
@@ -150,12 +149,14 @@ void Subband::ReleaseBlock(Precinct& precinct, CodeBlockNode& node) {
 
 // Hostile streams may claim millions of blocks and give data to none, so those cost little.
 int Subband::SkipEmptyBlocks(Point first, int count) {
-    const Codestream& codestream = GetCodestream();
+    Codestream& codestream = GetCodestream();
     if (!codestream.IsDecoding()) return 0;
+    // The view only turns and mirrors, so a step along an apparent row is one step everywhere.
+    const Point step = codestream.GetAppearance().MapPointToReal({0, 1});
+    Point index = codestream.GetAppearance().MapPointToReal(first);
     Precinct* precinct = nullptr;
     Point place;
-    for (int skipped = 0; skipped < count; ++skipped) {
-        const Point index = codestream.GetAppearance().MapPointToReal(first + Point{0, skipped});
+    for (int skipped = 0; skipped < count; ++skipped, index = index + step) {
         const Point next{index.Y >> precinctShift_.Y, index.X >> precinctShift_.X};
         if (!precinct || next != place || !IsBlockWanted(index)) {
             precinct = FindPrecinct(index);
@@ -165,7 +166,7 @@ int Subband::SkipEmptyBlocks(Point first, int count) {
         }
         CodeBlockNode& node = precinct->GetNode(*this, index);
         if (node.PassesHeld > 0) return skipped;
-        ReleaseBlock(*precinct, node);
+        ReleaseBlock(codestream, *precinct, node);
         // Its last block gone, the precinct may have been handed back.
         if (!precinct->HasOpenBlocks()) precinct = nullptr;
     }

@@ -71,7 +71,7 @@ private:
     // The precinct of a block with its real index, if the block is wanted and not yet closed.
     Precinct* FindPrecinct(Point index);
     void Describe(CodeBlockBuffer& block, Point index) const;
-    void ReleaseBlock(Precinct& precinct, CodeBlockNode& node);
+    void ReleaseBlock(Codestream& codestream, Precinct& precinct, CodeBlockNode& node);
 
     Resolution* resolution_ = nullptr;
     Orientation orientation_ = Orientation::LL;
