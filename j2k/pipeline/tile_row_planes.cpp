@@ -1,5 +1,6 @@
 #include "j2k/pipeline/tile_row_planes.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "j2k/pipeline/colour/mct.h"
@@ -45,6 +46,7 @@ void TurnColumns(const std::byte* columns, Size size, int first, int count, std:
 std::ptrdiff_t TileRowPlanes::Plane::Add(const Rect& dims, SampleKind kind, bool first) {
     if (first) {
         Dims = Rect::At(dims.Origin(), {dims.Height, 0});
+        Require(std::int64_t{RowBytes} * dims.Height <= PTRDIFF_MAX, J2kStatus::OutOfMemory);
         Columns.Reserve(static_cast<std::size_t>(RowBytes * dims.Height));
         Rows.Reserve(static_cast<std::size_t>(RowBytes * std::min(dims.Height, kRowsAtOnce)));
     }
