@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "j2k/pipeline/colour/mct.h"
 #include "j2k/pipeline/wavelet/synthesis_level.h"
@@ -43,37 +44,50 @@ void TurnColumns(const std::byte* columns, Size size, int first, int count, std:
 
 }  // namespace
 
-std::ptrdiff_t TileRowPlanes::Plane::Add(const Rect& dims, SampleKind kind, bool first) {
+TileRowPlanes::TileSamples& TileRowPlanes::Plane::Add(const Rect& dims, SampleKind kind, bool first,
+                                                      bool missing) {
     if (first) {
         Dims = Rect::At(dims.Origin(), {dims.Height, 0});
-        Require(std::int64_t{RowBytes} * dims.Height <= PTRDIFF_MAX, J2kStatus::OutOfMemory);
-        Columns.Reserve(static_cast<std::size_t>(RowBytes * dims.Height));
         Rows.Reserve(static_cast<std::size_t>(RowBytes * std::min(dims.Height, kRowsAtOnce)));
     }
     Require(dims.Y == Dims.Y && dims.Height == Dims.Height && dims.X == Dims.Right(),
             J2kStatus::CorruptStream);
-    const std::ptrdiff_t offset = End;
+    const Piece place{End, dims.Width, kind};
     Dims.Width += dims.Width;
     End += std::ptrdiff_t{dims.Width} * BytesPerSample(kind);
     Require(End <= RowBytes, J2kStatus::CorruptStream);
+    if (TileCount == std::ssize(Tiles)) Tiles.emplace_back();
+    TileSamples& tile = Tiles[TileCount];
+    tile.Place = place;
+    tile.Missing = missing;
     if (dims.Width > 0) {
-        Tiles.push_back({offset, dims.Width, kind});
-        if (Pieces.empty() || Pieces.back().Kind != kind) Pieces.push_back({offset, 0, kind});
+        ++TileCount;
+        if (Pieces.empty() || Pieces.back().Kind != kind) Pieces.push_back({place.Offset, 0, kind});
         Pieces.back().Width += dims.Width;
     }
-    return offset;
+    return tile;
 }
 
+// Missing tiles read as zero. Nothing else writes where they are in the rows, so they are cleared
+// once for a row of tiles.
 std::byte* TileRowPlanes::Plane::GetRow(int row) {
     if (row < FirstRow || row >= FirstRow + RowCount) {
         FirstRow = row / kRowsAtOnce * kRowsAtOnce;
         RowCount = std::min(kRowsAtOnce, Dims.Height - FirstRow);
-        for (const Piece& tile : Tiles) {
-            const Size size{Dims.Height, tile.Width};
-            const std::byte* columns = Columns.Data() + tile.Offset * Dims.Height;
-            (Is16Bit(tile.Kind) ? TurnColumns<std::uint16_t>
-                                : TurnColumns<std::uint32_t>)(columns, size, FirstRow, RowCount,
-                                                              Rows.Data() + tile.Offset, RowBytes);
+        for (const TileSamples& tile : std::span(Tiles).first(TileCount)) {
+            const Piece& place = tile.Place;
+            std::byte* rows = Rows.Data() + place.Offset;
+            if (tile.Missing) {
+                if (FirstRow > 0) continue;
+                for (int y = 0; y < RowCount; ++y, rows += RowBytes) {
+                    SampleLine(rows, place.Width, place.Kind).Clear();
+                }
+            } else {
+                (Is16Bit(place.Kind)
+                     ? TurnColumns<std::uint16_t>
+                     : TurnColumns<std::uint32_t>)(tile.Columns.Data(), {Dims.Height, place.Width},
+                                                   FirstRow, RowCount, rows, RowBytes);
+            }
         }
     }
     return Rows.Data() + (row - FirstRow) * RowBytes;
@@ -97,11 +111,13 @@ void TileRowPlanes::Start(Codestream& codestream, Point first, int count) {
     for (int c = 0; c < std::ssize(planes_); ++c) {
         const std::int64_t width =
             codestream.GetTileDims(c, last).Right() - codestream.GetTileDims(c, first).X;
+        Require(width <= PTRDIFF_MAX / std::ptrdiff_t{sizeof(float) * kRowsAtOnce},
+                J2kStatus::OutOfMemory);
         Plane& plane = planes_[c];
         plane.Dims = {};
         plane.RowBytes = static_cast<std::ptrdiff_t>(width * sizeof(float));
         plane.End = 0;
-        plane.Tiles.clear();
+        plane.TileCount = 0;
         plane.Pieces.clear();
         plane.FirstRow = plane.RowCount = 0;
     }
@@ -116,20 +132,21 @@ void TileRowPlanes::DecodeTile(Tile& tile, RowDepth depth, bool first) {
         const Rect dims = source.GetDims();
         Plane& plane = planes_[c];
         plane.Period = source.GetResolutionSize().Height;
-        const std::ptrdiff_t offset = plane.Add(dims, kind, first);
-        std::byte* columns = dims.IsEmpty() ? nullptr : plane.Columns.Data() + offset * dims.Height;
-        tile_[c] = {columns, static_cast<int>(dims.Area()), kind};
+        // A few bytes can claim thousands of tiles, so those that are missing must cost little.
+        TileSamples& samples = plane.Add(dims, kind, first, tile.IsMissing());
+        if (samples.Missing) continue;
+        const std::int64_t bytes = dims.Area() * BytesPerSample(kind);
+        Require(bytes <= PTRDIFF_MAX, J2kStatus::OutOfMemory);
+        samples.Columns.Reserve(static_cast<std::size_t>(bytes));
+        tile_[c] = {samples.Columns.Data(), static_cast<int>(dims.Area()), kind};
         DecodeColumns(source, tile_[c], dims.GetSize());
     }
-    if (tile.GetYcc()) InverseMct(tile_[0], tile_[1], tile_[2]);
+    if (!tile.IsMissing() && tile.GetYcc()) InverseMct(tile_[0], tile_[1], tile_[2]);
 }
 
 // Each line of the turned tile is one of its columns, top to bottom.
 void TileRowPlanes::DecodeColumns(TileComponent& component, const SampleLine& columns, Size size) {
     if (size.IsEmpty()) return;
-    // A few bytes can claim thousands of tiles, so those that are missing must cost little.
-    if (component.GetTile().IsMissing()) return columns.Clear();
-
     const TurnedView turned(component.GetTile().GetCodestream());
     rows_.Reset();
     const auto tree =

@@ -7,8 +7,8 @@
 // give, since the transform keeps to the real order of the axes and the colour transform goes
 // sample by sample.
 //
-// The columns wait in one plane per component, a tile after another, and are turned into rows a
-// few rows at a time: turning them all at once would touch a page of memory for every sample.
+// The columns of each tile wait as they are, and are turned into rows a few rows at a time: turning
+// them all at once would touch a page of memory for every sample.
 #pragma once
 
 #include <vector>
@@ -40,26 +40,33 @@ public:
     }
 
 private:
-    // Columns of a row: a tile's, or those of neighbouring tiles whose samples are of one kind. A
-    // tile's columns start at Offset times the height of the tiles.
+    // Columns of a row: a tile's, or those of neighbouring tiles whose samples are of one kind.
     struct Piece {
         std::ptrdiff_t Offset;  // In bytes, from the start of a row.
         int Width;
         SampleKind Kind;
     };
 
+    // What a tile holds of a component.
+    struct TileSamples {
+        Piece Place;
+        // A column after another. A tile that the codestream does not have needs none.
+        bool Missing = false;
+        AlignedArray<std::byte> Columns;
+    };
+
     struct Plane {
-        // Returns the tile's place in a row.
-        std::ptrdiff_t Add(const Rect& dims, SampleKind kind, bool first);
+        TileSamples& Add(const Rect& dims, SampleKind kind, bool first, bool missing);
         std::byte* GetRow(int row);
 
         Rect Dims;
         int Period = 0;
         std::ptrdiff_t RowBytes = 0;
         std::ptrdiff_t End = 0;
-        std::vector<Piece> Tiles;
+        // The first TileCount serve the tiles at hand, the others wait for the next rows of tiles.
+        std::vector<TileSamples> Tiles;
+        int TileCount = 0;
         std::vector<Piece> Pieces;
-        AlignedArray<std::byte> Columns;
         AlignedArray<std::byte> Rows;  // A few, from FirstRow on.
         int FirstRow = 0;
         int RowCount = 0;

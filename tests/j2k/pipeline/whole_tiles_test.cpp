@@ -124,5 +124,21 @@ TEST(WholeTiles, TakeTilePartsInAnyOrderWithTheirHeadersPacked) {
     }
 }
 
+// Those that the codestream lacks read as zero, even below a tile that has samples.
+TEST(WholeTiles, LeaveTheMissingOnesBlank) {
+    constexpr int kColumns = 6;
+    const Layout layout{{0, 0, 29, 23}, {kByte, kByte, kByte}, {{0, 0}, {7, 4}}};
+    const Channels image = Paint(layout);
+    StreamParts parts(Writer(layout).Write(image));
+    std::erase_if(parts.TileParts, [](const TilePartParts& part) {
+        return (part.Tile % kColumns + part.Tile / kColumns) % 2 != 0;
+    });
+    const Bytes stream = parts.Join();
+    const Bitmap expected = ToBitmap(image);
+    const Bitmap lines = DecodedWith(stream, expected, kNoColumnWhole);
+    EXPECT_NE(lines.Data, DecodedWith(Writer(layout).Write(image), expected, kNoColumnWhole).Data);
+    EXPECT_EQ(DecodedWith(stream, expected, kEveryColumnWhole).Data, lines.Data);
+}
+
 }  // namespace
 }  // namespace j2k::test
