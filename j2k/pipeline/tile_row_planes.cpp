@@ -28,8 +28,7 @@ private:
     Appearance plain_;
 };
 
-// Turns rows [first, first + count) of `width` columns of `height` samples into rows of
-// `rowBytes`.
+// Turns rows [first, first + count) of columns of `size.Height` samples into rows `rowBytes` apart.
 template <class T>
 void TurnColumns(const std::byte* columns, Size size, int first, int count, std::byte* rows,
                  std::ptrdiff_t rowBytes) {

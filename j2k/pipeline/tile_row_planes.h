@@ -50,12 +50,12 @@ private:
     // What a tile holds of a component.
     struct TileSamples {
         Piece Place;
-        // A column after another. A tile that the codestream does not have needs none.
-        bool Missing = false;
-        AlignedArray<std::byte> Columns;
+        bool Missing = false;             // The codestream has no tile-part of the tile.
+        AlignedArray<std::byte> Columns;  // A column after another, unless the tile is missing.
     };
 
     struct Plane {
+        // Makes room for the next tile of the row.
         TileSamples& Add(const Rect& dims, SampleKind kind, bool first, bool missing);
         std::byte* GetRow(int row);
 
