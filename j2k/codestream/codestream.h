@@ -78,6 +78,9 @@ public:
 
     void ApplyInputRestrictions(const InputRestrictions& restrictions = {});
     const InputRestrictions& GetRestrictions() const { return restrictions_; }
+
+    // The appearance only maps coordinates, so it may change while a tile is open, as long as each
+    // of the tile's sample pipelines sees one appearance from start to end.
     void SetAppearance(const Appearance& appearance) { appearance_ = appearance; }
     const Appearance& GetAppearance() const { return appearance_; }
 

@@ -18,6 +18,7 @@ ComponentInfoList ListComponents(const Codestream& codestream) {
 
 bool TileColumnDecoder::PullLines() {
     if (!Step()) return false;
+    if (GetPlanes()) return true;
     for (const Component& component : components_) {
         if (!component.IsDue()) continue;
         component.Tree ? component.Tree->GetLine(component.Line) : component.Line.Clear();
@@ -27,16 +28,22 @@ bool TileColumnDecoder::PullLines() {
 }
 
 void TileColumnDecoder::WriteLine() {
+    TileRowPlanes* planes = GetPlanes();
     for (int c = 0; c < std::ssize(components_); ++c) {
-        if (const SampleLine* line = GetLine(c)) {
-            image_.PutLine(c, *line);
-            components_[c].Advance();
+        Component& component = components_[c];
+        if (!component.IsDue()) continue;
+        if (planes) {
+            planes->ForEachPiece(c, GetRowInTile(c),
+                                 [&](const SampleLine& piece) { image_.PutLine(c, piece); });
+        } else {
+            image_.PutLine(c, component.Line);
         }
+        component.Advance();
     }
 }
 
 void DecodeTiles(Codestream& codestream, std::uint8_t* bitmap, const J2kFrameParams& params,
-                 const ColourSpecInfo& colour, RowDepth depth) {
+                 const ColourSpecInfo& colour, RowDepth depth, int wholeTilesBelow) {
     OutputImage image(bitmap, params, ListComponents(codestream), colour);
     // A column spans a column of the canvas at least, and a canvas whose first component fits the
     // bitmap spans less than that component's spacing times one more than the bitmap's width.
@@ -48,7 +55,8 @@ void DecodeTiles(Codestream& codestream, std::uint8_t* bitmap, const J2kFramePar
         if (decoded) column.WriteLine();
         return decoded;
     };
-    RunColumns<TileColumnDecoder>(codestream, image, depth, decodeRow, EmptyColumns::Skip);
+    RunColumns<TileColumnDecoder>(codestream, image, depth, decodeRow,
+                                  DecoderSpans(codestream, wholeTilesBelow));
     image.Finish();
 }
 

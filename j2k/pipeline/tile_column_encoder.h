@@ -9,8 +9,8 @@ namespace j2k {
 
 class TileColumnEncoder : public TileColumn<AnalysisLevel> {
 public:
-    TileColumnEncoder(InputImage& image, Codestream& codestream, int column, RowDepth depth)
-        : TileColumn(codestream, column, depth), image_(image) {}
+    TileColumnEncoder(InputImage& image, Codestream& codestream, ColumnSpan span, RowDepth depth)
+        : TileColumn(codestream, span, depth), image_(image) {}
 
     // Reads the rows that are due next. False if the tile has none left.
     bool PullLines();

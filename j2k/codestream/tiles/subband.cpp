@@ -86,13 +86,18 @@ Subband::BlockSizes Subband::GetBlockSize() const {
             appearance.Turn(blockGrid_.CellRect(first, region_).GetSize())};
 }
 
-CodeBlockBuffer* Subband::OpenBlock(Point index) {
-    Codestream& codestream = GetCodestream();
-    index = codestream.GetAppearance().MapPointToReal(index);
+Precinct* Subband::FindPrecinct(Point index) {
     if (!IsBlockWanted(index)) return nullptr;
     Precinct* precinct =
         resolution_->OpenPrecinct({index.Y >> precinctShift_.Y, index.X >> precinctShift_.X}, true);
-    if (!precinct || !precinct->HasOpenBlocks()) return nullptr;
+    return precinct && precinct->HasOpenBlocks() ? precinct : nullptr;
+}
+
+CodeBlockBuffer* Subband::OpenBlock(Point index) {
+    Codestream& codestream = GetCodestream();
+    index = codestream.GetAppearance().MapPointToReal(index);
+    Precinct* precinct = FindPrecinct(index);
+    if (!precinct) return nullptr;
 
     CodeBlockBuffer& block = codestream.GetBlockBuffer();
     Describe(block, index);
@@ -123,19 +128,49 @@ void Subband::Describe(CodeBlockBuffer& block, Point index) const {
 void Subband::CloseBlock(CodeBlockBuffer& block) {
     Codestream& codestream = GetCodestream();
     Precinct& precinct = *block.Owner;
-    precinct.CountClosedBlock();
     if (codestream.IsDecoding()) {
-        if (!codestream.GetOptions().Persistent) {
-            block.Node->ReleaseBuffers(codestream.GetCodeBuffers());
-        }
-        if (!precinct.HasOpenBlocks()) precinct.Release();
+        ReleaseBlock(codestream, precinct, *block.Node);
     } else {
+        precinct.CountClosedBlock();
         StoreCodeBlock(*block.Node, block, codestream.GetCodeBuffers());
         codestream.NoteCodedBlock(block);
         if (!precinct.HasOpenBlocks()) resolution_->GetLevelList().Append(precinct);
     }
     block.Owner = nullptr;
     block.Node = nullptr;
+}
+
+// A decoder is done with the block's data.
+void Subband::ReleaseBlock(Codestream& codestream, Precinct& precinct, CodeBlockNode& node) {
+    precinct.CountClosedBlock();
+    if (!codestream.GetOptions().Persistent) node.ReleaseBuffers(codestream.GetCodeBuffers());
+    if (!precinct.HasOpenBlocks()) precinct.Release();
+}
+
+// Hostile streams may claim millions of blocks and give data to none, so those cost little.
+int Subband::SkipEmptyBlocks(Point first, int count) {
+    Codestream& codestream = GetCodestream();
+    if (!codestream.IsDecoding()) return 0;
+    // The view only turns and mirrors, so a step along an apparent row is one step everywhere.
+    const Point step = codestream.GetAppearance().MapPointToReal({0, 1});
+    Point index = codestream.GetAppearance().MapPointToReal(first);
+    Precinct* precinct = nullptr;
+    Point place;
+    for (int skipped = 0; skipped < count; ++skipped, index = index + step) {
+        const Point next{index.Y >> precinctShift_.Y, index.X >> precinctShift_.X};
+        if (!precinct || next != place || !IsBlockWanted(index)) {
+            precinct = FindPrecinct(index);
+            if (!precinct) return skipped;
+            place = next;
+            resolution_->GetTile().ReadPacketsOf(*precinct);
+        }
+        CodeBlockNode& node = precinct->GetNode(*this, index);
+        if (node.PassesHeld > 0) return skipped;
+        ReleaseBlock(codestream, *precinct, node);
+        // Its last block gone, the precinct may have been handed back.
+        if (!precinct->HasOpenBlocks()) precinct = nullptr;
+    }
+    return count;
 }
 
 }  // namespace j2k

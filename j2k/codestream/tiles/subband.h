@@ -49,6 +49,10 @@ public:
     // wanted, or no longer.
     CodeBlockBuffer* OpenBlock(Point index);
     void CloseBlock(CodeBlockBuffer& block);
+    // For a decoder: passes over the blocks of a row, from `first` on and `count` at most, to which
+    // no packet gave data, as if each were opened and closed. They read as zero. Stops at one that
+    // has data, or that OpenBlock would not lend out, and returns how many it passed over.
+    int SkipEmptyBlocks(Point first, int count);
 
     // For the resolution and its precincts, in real coordinates.
 
@@ -64,7 +68,10 @@ public:
 
 private:
     Rect ToBand(const Rect& area, FilterExtents extents = {}) const;
+    // The precinct of a block with its real index, if the block is wanted and not yet closed.
+    Precinct* FindPrecinct(Point index);
     void Describe(CodeBlockBuffer& block, Point index) const;
+    void ReleaseBlock(Codestream& codestream, Precinct& precinct, CodeBlockNode& node);
 
     Resolution* resolution_ = nullptr;
     Orientation orientation_ = Orientation::LL;

@@ -81,14 +81,15 @@ public:
     }
 
     // Opens each code-block of the stripe, calls `visit` with it and its first column, and closes
-    // it.
+    // it. A decoder passes over those without data, which read as zero.
     template <class Visit>
     void ForEachBlock(Visit visit) const {
-        for (int i = 0, column = 0; i < blocks_.Width; ++i) {
-            CodeBlockBuffer* block = band_.OpenBlock({blocks_.Y, blocks_.X + i});
+        const auto at = [&](int i) { return Point{blocks_.Y, blocks_.X + i}; };
+        for (int i = 0; (i += band_.SkipEmptyBlocks(at(i), blocks_.Width - i)) < blocks_.Width;
+             ++i) {
+            CodeBlockBuffer* block = band_.OpenBlock(at(i));
             Require(block != nullptr, J2kStatus::CorruptStream);
-            visit(*block, column);
-            column += BlockView::SizeOf(*block).Width;
+            visit(*block, i == 0 ? 0 : firstWidth_ + (i - 1) * blockWidth_);
             band_.CloseBlock(*block);
         }
     }
@@ -100,6 +101,8 @@ private:
     SampleKind kind_;
     Rect blocks_;  // Its first row is the current one.
     int width_ = 0;
+    int firstWidth_ = 0;  // Of the first block, which may be clipped. The others but the last are
+    int blockWidth_ = 0;  // this wide.
     int rowsLeft_ = 0;
     int maxHeight_ = 0;
     int height_ = 0;

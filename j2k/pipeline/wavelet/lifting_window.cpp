@@ -45,22 +45,26 @@ float GrowthBound(Direction direction, const WaveletKernel& kernel, int level, S
     return bound;
 }
 
+// `size` is that of the apparent area. The scales are worked out along the real axes, in their
+// order, so that a transposed view gets the same samples to the last bit.
 BandScales ChooseScales(Direction direction, const Resolution& resolution, Size size,
                         SampleKind kind, float scale) {
     const WaveletKernel& kernel = resolution.GetTileComponent().GetKernel();
+    const Appearance& appearance = resolution.GetTile().GetCodestream().GetAppearance();
+    const Size real = appearance.Turn(size);
     BandScales result;
     // Floats need no headroom: halving them and doubling them again would change nothing.
     if (kind == SampleKind::Fixed16) {
         const float limit = direction == Direction::Synthesis ? 6.0f : 7.6f;
-        const float growth = GrowthBound(direction, kernel, resolution.GetSubbandLevel(), size);
+        const float growth = GrowthBound(direction, kernel, resolution.GetSubbandLevel(), real);
         for (; growth * scale > limit; scale /= 2) ++result.ExtraShift;
     }
     const auto gain = [&](int length, int high) {
         return length == 1 ? 1 : high ? kernel.GetHighGain() : kernel.GetLowGain();
     };
     for (int band = 0; band < std::ssize(result.Scales); ++band) {
-        const Point high = HighPassAxes(static_cast<Orientation>(band));
-        result.Scales[band] = scale / gain(size.Height, high.Y) / gain(size.Width, high.X);
+        const Point high = HighPassAxes(appearance.Turn(static_cast<Orientation>(band)));
+        result.Scales[band] = scale / gain(real.Height, high.Y) / gain(real.Width, high.X);
     }
     return result;
 }

@@ -98,43 +98,11 @@ TEST(Combinations, UyvyTakesOddWidthsAndGray) {
     }
 }
 
-// Cuts the bytes into segments at odd places, and puts the last one first.
-void AddPackedSegments(Segments& header, int code, const Bytes& bytes) {
-    const auto end = std::ssize(header);
-    for (std::size_t at = 0; at < bytes.size(); at += 97) {
-        Bytes body{static_cast<std::uint8_t>(at / 97)};
-        Append(body, {bytes.begin() + at, bytes.begin() + std::min(at + 97, bytes.size())});
-        header.insert(header.begin() + end, {code, body});
-    }
-}
-
-Bytes WithPackedHeaders(StreamParts parts, int code, int sopEvery) {
-    Bytes ppm;
-    for (TilePartParts& part : parts.TileParts) {
-        Bytes headers;
-        auto packets = part.Packets();
-        for (PacketParts& packet : packets) {
-            Append(headers, std::exchange(packet.Header, {}));
-            if (packet.Sop.back() % sopEvery != 0) packet.Sop.clear();
-        }
-        part.SetPackets(packets);
-        if (code == kPPT) AddPackedSegments(part.Header, kPPT, headers);
-        AppendField(ppm, headers.size(), 4);
-        Append(ppm, headers);
-    }
-    if (code == kPPM) AddPackedSegments(parts.Header, kPPM, ppm);
-    return parts.Join();
-}
-
 TEST(Combinations, PackedHeadersWorkWithSopEphAndInterleavedTileParts) {
     const Layout layout{.Tiles = {{}, {32, 40}}};
     const Channels image = Paint(layout);
     Writer writer(layout);
-    writer.UseLayers(3);
-    writer.Cod().SetBool(Scod_SOP, true);
-    writer.Cod().SetBool(Scod_EPH, true);
-    writer.Cod().SetPair(SPcod_Precincts, Size{16, 16});
-    writer.Params<OrgParams>().SetInt(Ztwx, kSplitAtLayer | kSplitAtResolution);
+    writer.UseManyMarkedTileParts();
     const StreamParts parts(writer.Write(image));
     for (const int code : {kPPM, kPPT}) {
         for (const int sopEvery : {1, 3, 1000}) {
