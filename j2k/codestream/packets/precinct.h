@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <vector>
 
@@ -139,6 +141,42 @@ private:
     Precinct* precinct_ = nullptr;
     std::optional<std::int64_t> address_;
     bool unloaded_ = false;
+};
+
+// The slots of a resolution's precincts, by their row-major index. A few bytes can claim millions
+// of precincts, so a slot takes room only once a packet or a code-block has opened it. Packets and
+// blocks reach the precincts of a resolution row by row, so a slot is nearly always opened after
+// all those before it, and each search starts from where the last one ended.
+class PrecinctSlots {
+public:
+    PrecinctSlots() = default;
+    PrecinctSlots(const PrecinctSlots&) = delete;
+
+    // Null if the slot has not been opened.
+    PrecinctRef* Find(int index);
+    PrecinctRef& Open(int index);
+    // The first slot from `index` on that has been opened.
+    std::optional<int> FindFrom(int index);
+
+    // In the order of their indices.
+    auto GetAll() const {
+        return entries_ | std::views::transform(
+                              [](const Entry& entry) -> PrecinctRef& { return *entry.Slot; });
+    }
+    void Clear();
+
+private:
+    struct Entry {
+        int Index;
+        std::unique_ptr<PrecinctRef> Slot;  // Where its precinct points.
+    };
+
+    // Where the first entry from `index` on is, or would be.
+    std::size_t Seek(int index);
+    bool IsLowerBound(std::size_t at, int index) const;
+
+    std::vector<Entry> entries_;  // By index.
+    std::size_t last_ = 0;
 };
 
 }  // namespace j2k

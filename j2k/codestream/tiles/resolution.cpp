@@ -25,7 +25,6 @@ void Resolution::Build(TileComponent& component, int reduction, const Rect& rect
     precinctGrid_ = precincts;
     precinctRange_ = CellRange(precincts, rect);
     Require(precinctRange_.Area() <= INT_MAX, J2kStatus::OutOfMemory);
-    slots_.resize(precinctRange_.Area());
 
     int next = level_ > 0;
     for (Subband& band : GetSubbands()) {
@@ -110,8 +109,15 @@ std::int64_t Resolution::GetPrecinctIdentifier(Point index) const {
     return inTile * tile.GetCodestream().GetTileCount() + tile.GetIndex();
 }
 
+std::optional<int> Resolution::FindOpenedSlotInRow(Point index) {
+    const std::optional<int> found = slots_.FindFrom(precinctRange_.IndexOf(index));
+    if (!found) return std::nullopt;
+    const Point opened = precinctRange_.PointAt(*found);
+    return opened.Y == index.Y ? std::optional(opened.X) : std::nullopt;
+}
+
 void Resolution::ReleasePrecinctSlots() {
-    for (PrecinctRef& slot : slots_) slot.Close();
+    slots_.Clear();
 }
 
 void Resolution::SetRegion(const Rect& area, FilterExtents extents) {
