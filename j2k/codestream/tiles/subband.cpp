@@ -90,12 +90,17 @@ CodeBlockBuffer* Subband::OpenBlock(Point index) {
     Codestream& codestream = GetCodestream();
     index = codestream.GetAppearance().MapPointToReal(index);
     if (!IsBlockWanted(index)) return nullptr;
-    Precinct* precinct =
-        resolution_->OpenPrecinct({index.Y >> precinctShift_.Y, index.X >> precinctShift_.X}, true);
-    if (!precinct || !precinct->HasOpenBlocks()) return nullptr;
-
     CodeBlockBuffer& block = codestream.GetBlockBuffer();
     Describe(block, index);
+    const Point place = PrecinctOf(index);
+    PrecinctRef* slot = FindReachedSlot(place);
+    if (!slot) {
+        AssembleCodeBlock({}, block, 0);
+        return &block;
+    }
+    Precinct* precinct = slot->Open(*resolution_, place, true);
+    if (!precinct || !precinct->HasOpenBlocks()) return nullptr;
+
     block.Owner = precinct;
     block.Node = &precinct->GetNode(*this, index);
     if (codestream.IsDecoding()) {
@@ -104,6 +109,35 @@ CodeBlockBuffer* Subband::OpenBlock(Point index) {
         AssembleCodeBlock(*block.Node, block, tile.GetLayersToDecode());
     }
     return &block;
+}
+
+PrecinctRef* Subband::FindReachedSlot(Point precinct) const {
+    Tile& tile = resolution_->GetTile();
+    const Codestream& codestream = tile.GetCodestream();
+    // Such precincts are complete before any packet is read, and a limit of no layers reads none.
+    if (!codestream.IsDecoding() || codestream.GetOptions().PrecinctDataNotFromPackets ||
+        tile.GetLayersToDecode() < 1) {
+        return &resolution_->GetSlot(precinct);
+    }
+    return tile.ReadPacketsUpTo(*resolution_, precinct);
+}
+
+int Subband::FindBlockWithData(Point index, int end) const {
+    const Codestream& codestream = GetCodestream();
+    if (!codestream.IsDecoding() || !resolution_->GetTile().IsFinished()) return index.X;
+    const Appearance& appearance = codestream.GetAppearance();
+    const auto precinctOf = [&](Point block) {
+        return PrecinctOf(appearance.MapPointToReal(block));
+    };
+    // The slots are sorted along real rows. Other rows are searched block by block.
+    if (appearance.Transpose || appearance.HorizontalFlip) {
+        while (index.X < end && !resolution_->FindSlot(precinctOf(index))) ++index.X;
+        return index.X;
+    }
+    const Point precinct = precinctOf(index);
+    const std::optional<int> column = resolution_->FindOpenedSlotInRow(precinct);
+    if (!column) return end;
+    return std::clamp(*column << precinctShift_.X, index.X, end);
 }
 
 void Subband::Describe(CodeBlockBuffer& block, Point index) const {
@@ -121,6 +155,7 @@ void Subband::Describe(CodeBlockBuffer& block, Point index) const {
 }
 
 void Subband::CloseBlock(CodeBlockBuffer& block) {
+    if (!block.Owner) return;
     Codestream& codestream = GetCodestream();
     Precinct& precinct = *block.Owner;
     precinct.CountClosedBlock();

@@ -9,6 +9,7 @@
 namespace j2k {
 
 class Codestream;
+class PrecinctRef;
 class Resolution;
 
 struct Quantisation {
@@ -49,6 +50,9 @@ public:
     // wanted, or no longer.
     CodeBlockBuffer* OpenBlock(Point index);
     void CloseBlock(CodeBlockBuffer& block);
+    // The first block of a row, from `index` on and before column `end`, that may have data. Once
+    // a decoder's tile has no packets left, the blocks of a precinct that none reached have none.
+    int FindBlockWithData(Point index, int end) const;
 
     // For the resolution and its precincts, in real coordinates.
 
@@ -64,6 +68,12 @@ public:
 
 private:
     Rect ToBand(const Rect& area, FilterExtents extents = {}) const;
+    Point PrecinctOf(Point block) const {
+        return {block.Y >> precinctShift_.Y, block.X >> precinctShift_.X};
+    }
+    // The precinct's slot, or null if it has no data. A decoder reads packets until one reaches
+    // the precinct, if any does.
+    PrecinctRef* FindReachedSlot(Point precinct) const;
     void Describe(CodeBlockBuffer& block, Point index) const;
 
     Resolution* resolution_ = nullptr;

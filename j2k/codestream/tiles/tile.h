@@ -64,6 +64,9 @@ public:
 
     // Reads packets in their order until the precinct has all the layers that it can get.
     void ReadPacketsOf(const Precinct& precinct);
+    // Reads packets in their order until one reaches the precinct, and returns its slot. Null if
+    // none does.
+    PrecinctRef* ReadPacketsUpTo(Resolution& resolution, Point precinct);
     // Reads the POC segments of the next tile-part that has any, however far ahead. False if no
     // further tile-part has.
     bool ReadProgressionsAhead();
@@ -90,6 +93,8 @@ private:
     void RegisterAreas();
 
     bool ReadTilePartHeader();
+    // The next packet, or else the next tile-part's header, or else the end.
+    void ReadFurther();
     void ReadHeaderSegments(const TilePart& part);
     bool ReadNextPacket();
     bool SkipIndexedPrecinct(const PacketId& packet, std::int64_t address);

@@ -27,6 +27,8 @@ BlockStripe::BlockStripe(Subband& band, LineMemoryPlan& plan, SampleKind kind)
     const auto [nominal, first] = band.GetBlockSize();
     blocks_ = band.GetValidBlocks();
     width_ = dims.Width;
+    firstWidth_ = first.Width;
+    blockWidth_ = nominal.Width;
     rowsLeft_ = dims.Height;
     maxHeight_ = std::min(nominal.Height, dims.Height);
     height_ = first.Height;
