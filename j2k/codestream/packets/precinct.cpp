@@ -151,14 +151,14 @@ void PrecinctRef::Close() {
     *this = {};
 }
 
-bool PrecinctSlots::IsLowerBound(std::size_t at, int index) const {
-    return at <= entries_.size() && (at == entries_.size() || entries_[at].Index >= index) &&
-           (at == 0 || entries_[at - 1].Index < index);
-}
-
 std::size_t PrecinctSlots::Seek(int index) {
-    for (const std::size_t at : {last_, last_ + 1, entries_.size()}) {
-        if (IsLowerBound(at, index)) return last_ = at;
+    const std::size_t size = entries_.size();
+    const auto isFirstFrom = [&](std::size_t at) {
+        return at <= size && (at == size || entries_[at].Index >= index) &&
+               (at == 0 || entries_[at - 1].Index < index);
+    };
+    for (const std::size_t at : {last_, last_ + 1, size}) {
+        if (isFirstFrom(at)) return last_ = at;
     }
     return last_ = std::ranges::lower_bound(entries_, index, {}, &Entry::Index) - entries_.begin();
 }

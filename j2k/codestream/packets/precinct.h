@@ -173,7 +173,6 @@ private:
 
     // Where the first entry from `index` on is, or would be.
     std::size_t Seek(int index);
-    bool IsLowerBound(std::size_t at, int index) const;
 
     std::vector<Entry> entries_;  // By index.
     std::size_t last_ = 0;
