@@ -159,7 +159,7 @@ public:
     std::optional<int> FindFrom(int index);
 
     // In the order of their indices.
-    auto GetAll() const {
+    auto GetAll() {
         return entries_ | std::views::transform(
                               [](const Entry& entry) -> PrecinctRef& { return *entry.Slot; });
     }
@@ -168,7 +168,7 @@ public:
 private:
     struct Entry {
         int Index;
-        std::unique_ptr<PrecinctRef> Slot;  // Where its precinct points.
+        std::unique_ptr<PrecinctRef> Slot;  // Stays put, as its precinct points to it.
     };
 
     // Where the first entry from `index` on is, or would be.
