@@ -183,7 +183,7 @@ std::optional<int> PrecinctSlots::FindFrom(int index) {
 }
 
 void PrecinctSlots::Clear() {
-    for (PrecinctRef& slot : GetAll()) slot.Close();
+    ForEach([](PrecinctRef& slot) { slot.Close(); });
     entries_.clear();
     last_ = 0;
 }

@@ -7,7 +7,6 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <span>
 #include <vector>
 
@@ -159,9 +158,9 @@ public:
     std::optional<int> FindFrom(int index);
 
     // In the order of their indices.
-    auto GetAll() {
-        return entries_ | std::views::transform(
-                              [](const Entry& entry) -> PrecinctRef& { return *entry.Slot; });
+    template <class Visit>
+    void ForEach(Visit visit) {
+        for (const Entry& entry : entries_) visit(*entry.Slot);
     }
     void Clear();
 

@@ -56,7 +56,10 @@ public:
     int GetSizeClassKey() const { return sizeClassKey_; }
 
     // Those that have been opened, in row-major order.
-    auto GetSlots() { return slots_.GetAll(); }
+    template <class Visit>
+    void ForEachSlot(Visit visit) {
+        slots_.ForEach(visit);
+    }
     PrecinctRef& GetSlot(Point index) { return slots_.Open(precinctRange_.IndexOf(index)); }
     // Null if the slot has not been opened.
     PrecinctRef* FindSlot(Point index) { return slots_.Find(precinctRange_.IndexOf(index)); }

@@ -108,9 +108,9 @@ private:
     void ForEachPrecinct(Visit visit) {
         for (TileComponent& component : components_) {
             for (Resolution& resolution : component.GetResolutions()) {
-                for (const PrecinctRef& slot : resolution.GetSlots()) {
+                resolution.ForEachSlot([&](const PrecinctRef& slot) {
                     if (slot.GetPrecinct()) visit(*slot.GetPrecinct());
-                }
+                });
             }
         }
     }
