@@ -165,16 +165,24 @@ std::size_t PrecinctSlots::Seek(int index) {
 
 PrecinctRef* PrecinctSlots::Find(int index) {
     const std::size_t at = Seek(index);
-    return at < entries_.size() && entries_[at].Index == index ? entries_[at].Slot.get() : nullptr;
+    return at < entries_.size() && entries_[at].Index == index ? entries_[at].Slot : nullptr;
 }
 
 PrecinctRef& PrecinctSlots::Open(int index) {
     const std::size_t at = Seek(index);
     if (at == entries_.size() || entries_[at].Index != index) {
-        entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at),
-                        {index, std::make_unique<PrecinctRef>()});
+        entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), {index, &AddSlot()});
     }
     return *entries_[at].Slot;
+}
+
+PrecinctRef& PrecinctSlots::AddSlot() {
+    if (storeUsed_ == storeSize_) {
+        storeSize_ = std::max(2 * storeSize_, 1);
+        stores_.push_back(std::make_unique<PrecinctRef[]>(storeSize_));
+        storeUsed_ = 0;
+    }
+    return stores_.back()[storeUsed_++];
 }
 
 std::optional<int> PrecinctSlots::FindFrom(int index) {
@@ -186,6 +194,8 @@ void PrecinctSlots::Clear() {
     ForEach([](PrecinctRef& slot) { slot.Close(); });
     entries_.clear();
     last_ = 0;
+    stores_.clear();
+    storeSize_ = storeUsed_ = 0;
 }
 
 }  // namespace j2k

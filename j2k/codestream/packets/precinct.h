@@ -167,14 +167,20 @@ public:
 private:
     struct Entry {
         int Index;
-        std::unique_ptr<PrecinctRef> Slot;  // Stays put, as its precinct points to it.
+        PrecinctRef* Slot;
     };
 
     // Where the first entry from `index` on is, or would be.
     std::size_t Seek(int index);
+    PrecinctRef& AddSlot();
 
     std::vector<Entry> entries_;  // By index.
     std::size_t last_ = 0;
+    // The slots stay where they are, as their precincts point to them. Each store has room for
+    // twice as many as the one before.
+    std::vector<std::unique_ptr<PrecinctRef[]>> stores_;
+    int storeSize_ = 0;
+    int storeUsed_ = 0;
 };
 
 }  // namespace j2k

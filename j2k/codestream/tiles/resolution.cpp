@@ -110,10 +110,11 @@ std::int64_t Resolution::GetPrecinctIdentifier(Point index) const {
 }
 
 std::optional<int> Resolution::FindOpenedSlotInRow(Point index) {
-    const std::optional<int> found = slots_.FindFrom(precinctRange_.IndexOf(index));
-    if (!found) return std::nullopt;
-    const Point opened = precinctRange_.PointAt(*found);
-    return opened.Y == index.Y ? std::optional(opened.X) : std::nullopt;
+    const int from = precinctRange_.IndexOf(index);
+    const int rowEnd = from + precinctRange_.Width - (index.X - precinctRange_.X);
+    const std::optional<int> found = slots_.FindFrom(from);
+    if (!found || *found >= rowEnd) return std::nullopt;
+    return index.X + (*found - from);
 }
 
 void Resolution::ReleasePrecinctSlots() {
