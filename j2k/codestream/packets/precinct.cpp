@@ -1,5 +1,6 @@
 #include "j2k/codestream/packets/precinct.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "j2k/codestream/codestream.h"
@@ -21,21 +22,29 @@ void Precinct::Build(Resolution& resolution, PrecinctRef& slot, Point index) {
     area_ = resolution.GetPrecinctArea(index);
     layerCount_ = 0;
     complete_ = Resync = false;
-    nodes_.assign(resolution.CountPrecinctNodes(index), {});
+
+    const std::span bands = resolution.GetSubbands();
+    std::int64_t nodeCount = 0;
+    for (const Subband& band : bands) {
+        grids_[band.GetPlace()].Blocks = band.GetBlocksIn(area_);
+        nodeCount += CountTagTreeNodes(grids_[band.GetPlace()].Blocks.GetSize());
+    }
+    nodes_.assign(nodeCount, {});
 
     const Codestream& codestream = GetCodestream();
     const bool keepAll = !codestream.IsDecoding() || codestream.GetOptions().Persistent;
     std::span memory(nodes_);
-    gridCount_ = 0;
-    for (const Subband& band : resolution.GetSubbands()) {
-        const Rect blocks = band.GetBlocksIn(area_);
-        const TagTree tree = BuildTagTree(memory, blocks.GetSize());
-        grids_[gridCount_++] = {blocks, tree};
-        for (int i = 0; i < blocks.Area(); ++i) {
-            tree[i].SetStyle(resolution.GetTileComponent().GetBlockStyle());
-            if (!keepAll && !band.IsBlockWanted(blocks.PointAt(i))) tree[i].MarkNotWanted();
+    for (const Subband& band : bands) {
+        BlockGrid& grid = grids_[band.GetPlace()];
+        grid.Tree = BuildTagTree(memory, grid.Blocks.GetSize());
+        for (int i = 0; i < grid.Blocks.Area(); ++i) {
+            grid.Tree[i].SetStyle(resolution.GetTileComponent().GetBlockStyle());
+            if (!keepAll && !band.IsBlockWanted(grid.Blocks.PointAt(i))) {
+                grid.Tree[i].MarkNotWanted();
+            }
         }
     }
+    gridCount_ = static_cast<int>(bands.size());
     CountRegionBlocks();
 }
 
@@ -140,6 +149,53 @@ void PrecinctRef::Unload() {
 void PrecinctRef::Close() {
     Unload();
     *this = {};
+}
+
+std::size_t PrecinctSlots::Seek(int index) {
+    const std::size_t size = entries_.size();
+    const auto isFirstFrom = [&](std::size_t at) {
+        return at <= size && (at == size || entries_[at].Index >= index) &&
+               (at == 0 || entries_[at - 1].Index < index);
+    };
+    for (const std::size_t at : {last_, last_ + 1, size}) {
+        if (isFirstFrom(at)) return last_ = at;
+    }
+    return last_ = std::ranges::lower_bound(entries_, index, {}, &Entry::Index) - entries_.begin();
+}
+
+PrecinctRef* PrecinctSlots::Find(int index) {
+    const std::size_t at = Seek(index);
+    return at < entries_.size() && entries_[at].Index == index ? entries_[at].Slot : nullptr;
+}
+
+PrecinctRef& PrecinctSlots::Open(int index) {
+    const std::size_t at = Seek(index);
+    if (at == entries_.size() || entries_[at].Index != index) {
+        entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), {index, &AddSlot()});
+    }
+    return *entries_[at].Slot;
+}
+
+PrecinctRef& PrecinctSlots::AddSlot() {
+    if (storeUsed_ == storeSize_) {
+        storeSize_ = std::max(2 * storeSize_, 1);
+        stores_.push_back(std::make_unique<PrecinctRef[]>(storeSize_));
+        storeUsed_ = 0;
+    }
+    return stores_.back()[storeUsed_++];
+}
+
+std::optional<int> PrecinctSlots::FindFrom(int index) {
+    const std::size_t at = Seek(index);
+    return at < entries_.size() ? std::optional(entries_[at].Index) : std::nullopt;
+}
+
+void PrecinctSlots::Clear() {
+    ForEach([](PrecinctRef& slot) { slot.Close(); });
+    entries_.clear();
+    last_ = 0;
+    stores_.clear();
+    storeSize_ = storeUsed_ = 0;
 }
 
 }  // namespace j2k

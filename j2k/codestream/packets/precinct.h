@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -139,6 +140,47 @@ private:
     Precinct* precinct_ = nullptr;
     std::optional<std::int64_t> address_;
     bool unloaded_ = false;
+};
+
+// The slots of a resolution's precincts, by their row-major index. A few bytes can claim millions
+// of precincts, so a slot takes room only once a packet or a code-block has opened it. Packets and
+// blocks reach the precincts of a resolution row by row, so a slot is nearly always opened after
+// all those before it, and each search starts from where the last one ended.
+class PrecinctSlots {
+public:
+    PrecinctSlots() = default;
+    PrecinctSlots(const PrecinctSlots&) = delete;
+
+    // Null if the slot has not been opened.
+    PrecinctRef* Find(int index);
+    PrecinctRef& Open(int index);
+    // The first slot from `index` on that has been opened.
+    std::optional<int> FindFrom(int index);
+
+    // In the order of their indices.
+    template <class Visit>
+    void ForEach(Visit visit) {
+        for (const Entry& entry : entries_) visit(*entry.Slot);
+    }
+    void Clear();
+
+private:
+    struct Entry {
+        int Index;
+        PrecinctRef* Slot;
+    };
+
+    // Where the first entry from `index` on is, or would be.
+    std::size_t Seek(int index);
+    PrecinctRef& AddSlot();
+
+    std::vector<Entry> entries_;  // By index.
+    std::size_t last_ = 0;
+    // The slots stay where they are, as their precincts point to them. Each store has room for
+    // twice as many as the one before.
+    std::vector<std::unique_ptr<PrecinctRef[]>> stores_;
+    int storeSize_ = 0;
+    int storeUsed_ = 0;
 };
 
 }  // namespace j2k

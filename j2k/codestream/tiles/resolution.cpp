@@ -25,7 +25,6 @@ void Resolution::Build(TileComponent& component, int reduction, const Rect& rect
     precinctGrid_ = precincts;
     precinctRange_ = CellRange(precincts, rect);
     Require(precinctRange_.Area() <= INT_MAX, J2kStatus::OutOfMemory);
-    slots_.resize(precinctRange_.Area());
 
     int next = level_ > 0;
     for (Subband& band : GetSubbands()) {
@@ -110,8 +109,16 @@ std::int64_t Resolution::GetPrecinctIdentifier(Point index) const {
     return inTile * tile.GetCodestream().GetTileCount() + tile.GetIndex();
 }
 
+std::optional<int> Resolution::FindOpenedSlotInRow(Point index) {
+    const int from = precinctRange_.IndexOf(index);
+    const int rowEnd = from + precinctRange_.Width - (index.X - precinctRange_.X);
+    const std::optional<int> found = slots_.FindFrom(from);
+    if (!found || *found >= rowEnd) return std::nullopt;
+    return index.X + (*found - from);
+}
+
 void Resolution::ReleasePrecinctSlots() {
-    for (PrecinctRef& slot : slots_) slot.Close();
+    slots_.Clear();
 }
 
 void Resolution::SetRegion(const Rect& area, FilterExtents extents) {

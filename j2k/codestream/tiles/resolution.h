@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -54,8 +55,16 @@ public:
     // No precinct has more tag-tree nodes than this.
     int GetSizeClassKey() const { return sizeClassKey_; }
 
-    std::span<PrecinctRef> GetSlots() { return slots_; }
-    PrecinctRef& GetSlot(Point index) { return slots_[precinctRange_.IndexOf(index)]; }
+    // Those that have been opened, in row-major order.
+    template <class Visit>
+    void ForEachSlot(Visit visit) {
+        slots_.ForEach(visit);
+    }
+    PrecinctRef& GetSlot(Point index) { return slots_.Open(precinctRange_.IndexOf(index)); }
+    // Null if the slot has not been opened.
+    PrecinctRef* FindSlot(Point index) { return slots_.Find(precinctRange_.IndexOf(index)); }
+    // The first column from `index` on in its row of precincts whose slot has been opened.
+    std::optional<int> FindOpenedSlotInRow(Point index);
     Precinct* OpenPrecinct(Point index, bool recount = false) {
         return GetSlot(index).Open(*this, index, recount);
     }
@@ -82,7 +91,7 @@ private:
     Rect validPrecincts_;
     int sizeClassKey_ = 0;
     std::array<Subband, 3> bands_;
-    std::vector<PrecinctRef> slots_;
+    PrecinctSlots slots_;
 };
 
 }  // namespace j2k

@@ -86,21 +86,21 @@ Subband::BlockSizes Subband::GetBlockSize() const {
             appearance.Turn(blockGrid_.CellRect(first, region_).GetSize())};
 }
 
-Precinct* Subband::FindPrecinct(Point index) {
-    if (!IsBlockWanted(index)) return nullptr;
-    Precinct* precinct =
-        resolution_->OpenPrecinct({index.Y >> precinctShift_.Y, index.X >> precinctShift_.X}, true);
-    return precinct && precinct->HasOpenBlocks() ? precinct : nullptr;
-}
-
 CodeBlockBuffer* Subband::OpenBlock(Point index) {
     Codestream& codestream = GetCodestream();
     index = codestream.GetAppearance().MapPointToReal(index);
-    Precinct* precinct = FindPrecinct(index);
-    if (!precinct) return nullptr;
-
+    if (!IsBlockWanted(index)) return nullptr;
     CodeBlockBuffer& block = codestream.GetBlockBuffer();
     Describe(block, index);
+    const Point place = PrecinctOf(index);
+    PrecinctRef* slot = FindReachedSlot(place);
+    if (!slot) {
+        AssembleCodeBlock({}, block, 0);
+        return &block;
+    }
+    Precinct* precinct = slot->Open(*resolution_, place, true);
+    if (!precinct || !precinct->HasOpenBlocks()) return nullptr;
+
     block.Owner = precinct;
     block.Node = &precinct->GetNode(*this, index);
     if (codestream.IsDecoding()) {
@@ -109,6 +109,35 @@ CodeBlockBuffer* Subband::OpenBlock(Point index) {
         AssembleCodeBlock(*block.Node, block, tile.GetLayersToDecode());
     }
     return &block;
+}
+
+PrecinctRef* Subband::FindReachedSlot(Point precinct) const {
+    Tile& tile = resolution_->GetTile();
+    const Codestream& codestream = tile.GetCodestream();
+    // Such precincts are complete before any packet is read, and a limit of no layers reads none.
+    if (!codestream.IsDecoding() || codestream.GetOptions().PrecinctDataNotFromPackets ||
+        tile.GetLayersToDecode() < 1) {
+        return &resolution_->GetSlot(precinct);
+    }
+    return tile.ReadPacketsUpTo(*resolution_, precinct);
+}
+
+int Subband::FindBlockWithData(Point index, int end) const {
+    const Codestream& codestream = GetCodestream();
+    if (!codestream.IsDecoding() || !resolution_->GetTile().IsFinished()) return index.X;
+    const Appearance& appearance = codestream.GetAppearance();
+    const auto precinctOf = [&](Point block) {
+        return PrecinctOf(appearance.MapPointToReal(block));
+    };
+    // The slots are sorted along real rows. Other rows are searched block by block.
+    if (appearance.Transpose || appearance.HorizontalFlip) {
+        while (index.X < end && !resolution_->FindSlot(precinctOf(index))) ++index.X;
+        return index.X;
+    }
+    const Point precinct = precinctOf(index);
+    const std::optional<int> column = resolution_->FindOpenedSlotInRow(precinct);
+    if (!column) return end;
+    return std::clamp(*column << precinctShift_.X, index.X, end);
 }
 
 void Subband::Describe(CodeBlockBuffer& block, Point index) const {
@@ -126,51 +155,22 @@ void Subband::Describe(CodeBlockBuffer& block, Point index) const {
 }
 
 void Subband::CloseBlock(CodeBlockBuffer& block) {
+    if (!block.Owner) return;
     Codestream& codestream = GetCodestream();
     Precinct& precinct = *block.Owner;
+    precinct.CountClosedBlock();
     if (codestream.IsDecoding()) {
-        ReleaseBlock(codestream, precinct, *block.Node);
+        if (!codestream.GetOptions().Persistent) {
+            block.Node->ReleaseBuffers(codestream.GetCodeBuffers());
+        }
+        if (!precinct.HasOpenBlocks()) precinct.Release();
     } else {
-        precinct.CountClosedBlock();
         StoreCodeBlock(*block.Node, block, codestream.GetCodeBuffers());
         codestream.NoteCodedBlock(block);
         if (!precinct.HasOpenBlocks()) resolution_->GetLevelList().Append(precinct);
     }
     block.Owner = nullptr;
     block.Node = nullptr;
-}
-
-// A decoder is done with the block's data.
-void Subband::ReleaseBlock(Codestream& codestream, Precinct& precinct, CodeBlockNode& node) {
-    precinct.CountClosedBlock();
-    if (!codestream.GetOptions().Persistent) node.ReleaseBuffers(codestream.GetCodeBuffers());
-    if (!precinct.HasOpenBlocks()) precinct.Release();
-}
-
-// Hostile streams may claim millions of blocks and give data to none, so those cost little.
-int Subband::SkipEmptyBlocks(Point first, int count) {
-    Codestream& codestream = GetCodestream();
-    if (!codestream.IsDecoding()) return 0;
-    // The view only turns and mirrors, so a step along an apparent row is one step everywhere.
-    const Point step = codestream.GetAppearance().MapPointToReal({0, 1});
-    Point index = codestream.GetAppearance().MapPointToReal(first);
-    Precinct* precinct = nullptr;
-    Point place;
-    for (int skipped = 0; skipped < count; ++skipped, index = index + step) {
-        const Point next{index.Y >> precinctShift_.Y, index.X >> precinctShift_.X};
-        if (!precinct || next != place || !IsBlockWanted(index)) {
-            precinct = FindPrecinct(index);
-            if (!precinct) return skipped;
-            place = next;
-            resolution_->GetTile().ReadPacketsOf(*precinct);
-        }
-        CodeBlockNode& node = precinct->GetNode(*this, index);
-        if (node.PassesHeld > 0) return skipped;
-        ReleaseBlock(codestream, *precinct, node);
-        // Its last block gone, the precinct may have been handed back.
-        if (!precinct->HasOpenBlocks()) precinct = nullptr;
-    }
-    return count;
 }
 
 }  // namespace j2k

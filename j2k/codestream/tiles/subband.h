@@ -9,6 +9,7 @@
 namespace j2k {
 
 class Codestream;
+class PrecinctRef;
 class Resolution;
 
 struct Quantisation {
@@ -49,10 +50,9 @@ public:
     // wanted, or no longer.
     CodeBlockBuffer* OpenBlock(Point index);
     void CloseBlock(CodeBlockBuffer& block);
-    // For a decoder: passes over the blocks of a row, from `first` on and `count` at most, to which
-    // no packet gave data, as if each were opened and closed. They read as zero. Stops at one that
-    // has data, or that OpenBlock would not lend out, and returns how many it passed over.
-    int SkipEmptyBlocks(Point first, int count);
+    // The first block of a row, from `index` on and before column `end`, that may have data. Once
+    // a decoder's tile has no packets left, the blocks of a precinct that none reached have none.
+    int FindBlockWithData(Point index, int end) const;
 
     // For the resolution and its precincts, in real coordinates.
 
@@ -68,10 +68,13 @@ public:
 
 private:
     Rect ToBand(const Rect& area, FilterExtents extents = {}) const;
-    // The precinct of a block with its real index, if the block is wanted and not yet closed.
-    Precinct* FindPrecinct(Point index);
+    Point PrecinctOf(Point block) const {
+        return {block.Y >> precinctShift_.Y, block.X >> precinctShift_.X};
+    }
+    // The precinct's slot, or null if it has no data. A decoder reads packets until one reaches
+    // the precinct, if any does.
+    PrecinctRef* FindReachedSlot(Point precinct) const;
     void Describe(CodeBlockBuffer& block, Point index) const;
-    void ReleaseBlock(Codestream& codestream, Precinct& precinct, CodeBlockNode& node);
 
     Resolution* resolution_ = nullptr;
     Orientation orientation_ = Orientation::LL;

@@ -79,6 +79,9 @@ public:
 
     // Reads packets in their order until the precinct has all the layers that it can get.
     void ReadPacketsOf(const Precinct& precinct);
+    // Reads packets in their order until one reaches the precinct, and returns its slot. Null if
+    // none does.
+    PrecinctRef* ReadPacketsUpTo(Resolution& resolution, Point precinct);
     // Reads the POC segments of the next tile-part that has any, however far ahead. False if no
     // further tile-part has.
     bool ReadProgressionsAhead();
@@ -107,6 +110,8 @@ private:
     void RegisterAreas();
 
     bool ReadTilePartHeader();
+    // The next packet, or else the next tile-part's header, or else the end.
+    void ReadFurther();
     void ReadHeaderSegments(const TilePart& part);
     // Hands a header segment to the tile's parameters. False if none takes it.
     bool ReadParameters(const MarkerSegment& segment, int tilePart);
@@ -122,9 +127,9 @@ private:
     void ForEachPrecinct(Visit visit) {
         for (TileComponent& component : components_) {
             for (Resolution& resolution : component.GetResolutions()) {
-                for (const PrecinctRef& slot : resolution.GetSlots()) {
+                resolution.ForEachSlot([&](const PrecinctRef& slot) {
                     if (slot.GetPrecinct()) visit(*slot.GetPrecinct());
-                }
+                });
             }
         }
     }

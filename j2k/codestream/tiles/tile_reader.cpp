@@ -75,8 +75,18 @@ bool Tile::ReadProgressionsAhead() {
 
 void Tile::ReadPacketsOf(const Precinct& precinct) {
     while (!finished_ && !precinct.IsComplete() && precinct.GetLayerCount() < GetLayersToDecode()) {
-        if (!ReadNextPacket() && !ReadTilePartHeader()) FinishReading();
+        ReadFurther();
     }
+}
+
+PrecinctRef* Tile::ReadPacketsUpTo(Resolution& resolution, Point precinct) {
+    PrecinctRef* slot = resolution.FindSlot(precinct);
+    for (; !slot && !finished_; slot = resolution.FindSlot(precinct)) ReadFurther();
+    return slot;
+}
+
+void Tile::ReadFurther() {
+    if (!ReadNextPacket() && !ReadTilePartHeader()) FinishReading();
 }
 
 // False when the current tile-part has no further packet.

@@ -80,16 +80,16 @@ public:
         return {reinterpret_cast<T*>(origin_) + column, rowBytes_ / std::ptrdiff_t{sizeof(T)}};
     }
 
-    // Opens each code-block of the stripe, calls `visit` with it and its first column, and closes
-    // it. A decoder passes over those without data, which read as zero.
+    // Opens each code-block of the stripe that may have data, calls `visit` with it and its first
+    // column, and closes it.
     template <class Visit>
     void ForEachBlock(Visit visit) const {
-        const auto at = [&](int i) { return Point{blocks_.Y, blocks_.X + i}; };
-        for (int i = 0; (i += band_.SkipEmptyBlocks(at(i), blocks_.Width - i)) < blocks_.Width;
-             ++i) {
-            CodeBlockBuffer* block = band_.OpenBlock(at(i));
+        const int end = blocks_.X + blocks_.Width;
+        for (int x = band_.FindBlockWithData(blocks_.Origin(), end); x < end;
+             x = band_.FindBlockWithData({blocks_.Y, x + 1}, end)) {
+            CodeBlockBuffer* block = band_.OpenBlock({blocks_.Y, x});
             Require(block != nullptr, J2kStatus::CorruptStream);
-            visit(*block, i == 0 ? 0 : firstWidth_ + (i - 1) * blockWidth_);
+            visit(*block, x == blocks_.X ? 0 : firstWidth_ + (x - blocks_.X - 1) * blockWidth_);
             band_.CloseBlock(*block);
         }
     }
@@ -101,8 +101,8 @@ private:
     SampleKind kind_;
     Rect blocks_;  // Its first row is the current one.
     int width_ = 0;
-    int firstWidth_ = 0;  // Of the first block, which may be clipped. The others but the last are
-    int blockWidth_ = 0;  // this wide.
+    int firstWidth_ = 0;  // Of the first block; the others but the last have the nominal width.
+    int blockWidth_ = 0;
     int rowsLeft_ = 0;
     int maxHeight_ = 0;
     int height_ = 0;

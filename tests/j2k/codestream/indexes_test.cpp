@@ -14,7 +14,7 @@ PrecinctRef& Touch(Tile& tile, int component, int reduction) {
     Resolution& resolution = *tile.GetComponent(component).FindResolution(reduction);
     Subband& band = resolution.GetSubbands()[0];
     band.CloseBlock(*band.OpenBlock(band.GetValidBlocks().Origin()));
-    return resolution.GetSlots()[0];
+    return resolution.GetSlot(resolution.GetPrecinctRange().Origin());
 }
 
 TEST(TilePartIndex, LeadsPastADamagedTilePartToThoseOfAnotherTile) {

@@ -4,6 +4,7 @@
 #include "j2k/pipeline/tile_column_decoder.h"
 #include "j2k/pipeline/tile_column_encoder.h"
 #include "tests/j2k/fixtures/channels.h"
+#include "tests/j2k/fixtures/stream_parts.h"
 
 namespace j2k::test {
 namespace {
@@ -103,6 +104,35 @@ TEST(Views, TranspositionAndFlipsRearrangeThePictureInBothDirections) {
                                         Read(stream, view, appearance)),
                       reversible ? 0 : 1);
         }
+    }
+}
+
+// Blocks are looked for along the rows of precincts that packets have reached, which a view may
+// turn or mirror. The stream ends between two packets of the highest resolution.
+TEST(Views, PrecinctsThatNoPacketReachesAreEmptyInEveryView) {
+    const Layout layout;
+    Writer writer(layout);
+    writer.Cod().SetBool(Scod_SOP, true);
+    writer.Cod().SetBool(Scod_EPH, true);
+    writer.Cod().SetPair(SPcod_XYBlock, Size{4, 4});
+    writer.Cod().SetPair(SPcod_Precincts, Size{8, 16});
+    StreamParts parts(writer.Write(Paint(layout)));
+    std::vector<PacketParts> packets = parts.TileParts.at(0).Packets();
+    packets.resize(packets.size() - 20);
+    parts.TileParts[0].SetPackets(packets);
+    const Bytes cut = parts.Join();
+    const Channels plain = Read(cut);
+    ASSERT_GT(LargestDifference(plain, Paint(layout)), 0);
+
+    const InputRestrictions view{.Region = Rect{21, 23, 19, 30}};
+    EXPECT_EQ(LargestDifference(Read(cut, view), plain), 0);
+    for (int number = 1; number < 8; ++number) {
+        SCOPED_TRACE(number);
+        const Appearance appearance = AppearanceNumber(number);
+        EXPECT_EQ(LargestDifference(Rearranged(plain, appearance), Read(cut, {}, appearance)), 0);
+        EXPECT_EQ(
+            LargestDifference(Rearranged(Read(cut, view), appearance), Read(cut, view, appearance)),
+            0);
     }
 }
 
