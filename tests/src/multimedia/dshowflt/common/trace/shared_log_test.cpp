@@ -4,33 +4,17 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "src/multimedia/dshowflt/common/trace/trace_link.h"
+#include "tests/src/multimedia/dshowflt/common/trace/tracer.h"
+#include "tests/src/multimedia/dshowflt/host/child_process.h"
 
 namespace {
 
 const std::string kMark = "\xEF\xBB\xBF";
-
-class Tracer {
-public:
-    Tracer(const char* name, const std::filesystem::path& log) : module_(LoadLibraryA(name)) {
-        Call("TraceInto", log.c_str());
-    }
-    void Line(const std::string& text) { Call("TraceLine", text.c_str()); }
-    void Release() { Call("ReleaseLink"); }
-    void Free() { FreeLibrary(module_); }
-
-private:
-    template <typename... Arguments>
-    void Call(const char* name, Arguments... arguments) {
-        void* function = reinterpret_cast<void*>(GetProcAddress(module_, name));
-        reinterpret_cast<void (*)(Arguments...)>(function)(arguments...);
-    }
-
-    const HMODULE module_;
-};
 
 // The writer as every module of the family lays it out, made by hand as another module would.
 // It ends where a page that cannot be touched begins.
@@ -92,6 +76,20 @@ private:
     Layout& writer_ = PlaceAtEnd(pages_);
     UniqueHandle mapping_;
 };
+
+// Runs the host that exits while a thread is stuck in a trace call, and returns its exit code.
+int RunExitingHost(const std::filesystem::path& log, const std::string& where) {
+    constexpr DWORD kExitPatienceMs = 20'000;
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::filesystem::path host =
+        std::filesystem::path(self).replace_filename("exiting_host.exe");
+    std::string command;
+    for (const std::string& argument : {host.string(), log.string()}) {
+        command.append("\"").append(argument).append("\" ");
+    }
+    return RunProcess(command.append(where), kExitPatienceMs);
+}
 
 class SharedLog : public testing::Test {
 protected:
@@ -166,6 +164,16 @@ TEST_F(SharedLog, AModuleThatIsNeverReleasedWritesItsLinesAtExit) {
     };
     EXPECT_EXIT(traceAndExit(), testing::ExitedWithCode(0), "");
     EXPECT_EQ(Log(), kMark + "\r\nearly\r\nlate\r\nfarewell");
+}
+
+TEST_F(SharedLog, ExitsAtOnceThoughAThreadDiedTracing) {
+    // Stuck in the writer, the thread leaves the pending text half changed: nothing is written.
+    EXPECT_EQ(RunExitingHost(path_, "append"), 0);
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    // Stuck in the time prefix, it holds up no other line.
+    EXPECT_EQ(RunExitingHost(path_, "prefix"), 0);
+    EXPECT_TRUE(std::regex_match(Log(), std::regex(kMark + R"((\r\n([\d:.]{12}: )?farewell){2})")))
+        << Log();
 }
 
 TEST_F(SharedLog, LinksMeetInTheNamedMapping) {
