@@ -193,7 +193,7 @@ bool CTraceWriter::WriteDue(CTraceLogFile& file, FlushKind kind, int patienceMs)
     if (!log || text.Length() == 0) return true;
     WriteLog(log.Get(), text);
     log.Reset();
-    lastWrite_.Restart();
+    if (const ExitSafeLock lock(lock_, patienceMs); lock) lastWrite_.Restart();
     return true;
 }
 

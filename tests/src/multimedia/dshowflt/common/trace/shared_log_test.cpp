@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -8,9 +10,11 @@
 #include <sstream>
 #include <thread>
 
+#include "src/multimedia/dshowflt/common/system/buffer.h"
 #include "src/multimedia/dshowflt/common/trace/trace_link.h"
 #include "tests/src/multimedia/dshowflt/common/trace/tracer.h"
 #include "tests/src/multimedia/dshowflt/host/child_process.h"
+#include "tests/src/multimedia/dshowflt/host/module_image.h"
 
 namespace {
 
@@ -64,6 +68,23 @@ public:
 
     const Layout& operator*() const { return writer_; }
 
+    // As another module's Append would.
+    void Queue(const char* text) {
+        auto* buffer = new CHeapBuffer;
+        buffer->Append(text, std::strlen(text));
+        writer_.Pending = buffer;
+    }
+    void Lock() {
+        EnterCriticalSection(&writer_.Section);
+        writer_.Owner = GetCurrentThreadId();
+        ++writer_.Count;
+    }
+    void Unlock() {
+        if (--writer_.Count == 0) writer_.Owner = 0;
+        LeaveCriticalSection(&writer_.Section);
+    }
+    CRITICAL_SECTION* Section() { return &writer_.Section; }
+
 private:
     static constexpr std::size_t kPage = 4096;
     static Layout& PlaceAtEnd(void* pages) {
@@ -75,6 +96,64 @@ private:
     void* const pages_ = VirtualAlloc(nullptr, 2 * kPage, MEM_COMMIT, PAGE_READWRITE);
     Layout& writer_ = PlaceAtEnd(pages_);
     UniqueHandle mapping_;
+};
+
+constexpr DWORD kEventPatienceMs = 10'000;
+
+// While it lives, this program's first write to a file waits for Resume, and from then on a wait
+// for the watched lock is announced. One at a time.
+class WriteGate {
+public:
+    explicit WriteGate(CRITICAL_SECTION* watched) {
+        for (HANDLE event : {writing_.Get(), resumed_.Get(), lockWanted_.Get()}) ResetEvent(event);
+        paused_.clear();
+        watching_ = false;
+        watched_ = watched;
+    }
+
+    bool WaitUntilWriting() const {
+        return WaitForSingleObject(writing_.Get(), kEventPatienceMs) == WAIT_OBJECT_0;
+    }
+    void Resume() const {
+        watching_ = true;
+        SetEvent(resumed_.Get());
+    }
+    HANDLE LockWanted() const { return lockWanted_.Get(); }
+
+private:
+    static BOOL WINAPI Write(HANDLE file, const void* bytes, DWORD size, DWORD* written,
+                             OVERLAPPED* overlapped) {
+        if (!paused_.test_and_set()) {
+            SetEvent(writing_.Get());
+            WaitForSingleObject(resumed_.Get(), INFINITE);
+        }
+        return writeFile_(file, bytes, size, written, overlapped);
+    }
+    static void WINAPI Enter(CRITICAL_SECTION* section) {
+        if (watching_ && section == watched_) SetEvent(lockWanted_.Get());
+        enterCriticalSection_(section);
+    }
+
+    // The calls of this program come to the hooks too, which therefore ask the system by name.
+    template <typename Function>
+    static Function* System(const char* name) {
+        return reinterpret_cast<Function*>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+    }
+    static inline decltype(&WriteFile) const writeFile_ = System<decltype(WriteFile)>("WriteFile");
+    static inline decltype(&EnterCriticalSection) const enterCriticalSection_ =
+        System<decltype(EnterCriticalSection)>("EnterCriticalSection");
+
+    static UniqueHandle NewEvent() {
+        return UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    }
+    static inline const UniqueHandle writing_ = NewEvent(), resumed_ = NewEvent(),
+                                     lockWanted_ = NewEvent();
+    static inline std::atomic_flag paused_;
+    static inline std::atomic<bool> watching_ = false;
+    static inline std::atomic<CRITICAL_SECTION*> watched_ = nullptr;
+    const ReplacedImport write_{GetModuleHandleW(nullptr), "WriteFile", Write};
+    const ReplacedImport enter_{GetModuleHandleW(nullptr), "EnterCriticalSection", Enter};
 };
 
 // Runs the host that exits while a thread is stuck in a trace call, and returns its exit code.
@@ -174,6 +253,30 @@ TEST_F(SharedLog, ExitsAtOnceThoughAThreadDiedTracing) {
     EXPECT_EQ(RunExitingHost(path_, "prefix"), 0);
     EXPECT_TRUE(std::regex_match(Log(), std::regex(kMark + R"((\r\n([\d:.]{12}: )?farewell){2})")))
         << Log();
+}
+
+TEST_F(SharedLog, TimesTheLastWriteUnderTheWritersLock) {
+    ForeignWriter writer(path_);
+    writer.Queue("line");
+    CTraceWriterLink link;
+    const WriteGate gate(writer.Section());
+    const UniqueHandle flushed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::jthread flusher([&] {
+        link.Flush(path_.c_str());
+        SetEvent(flushed.Get());
+    });
+
+    ASSERT_TRUE(gate.WaitUntilWriting());
+    writer.Lock();
+    const LONGLONG start = (*writer).LastWrite.Start;
+    gate.Resume();
+    // The flush either waits for the lock or restarts the stopwatch without it.
+    const HANDLE ends[] = {gate.LockWanted(), flushed.Get()};
+    EXPECT_EQ(WaitForMultipleObjects(2, ends, FALSE, kEventPatienceMs), WAIT_OBJECT_0);
+    EXPECT_EQ((*writer).LastWrite.Start, start);
+    writer.Unlock();
+    flusher.join();
+    EXPECT_EQ(Log(), kMark + "line");
 }
 
 TEST_F(SharedLog, LinksMeetInTheNamedMapping) {
