@@ -143,7 +143,7 @@ void CTraceWriter::Flush(CTraceLogFile& file, BOOL fromTimer) {
 
 void CTraceWriter::Shutdown(CTraceLogFile& file) {
     // The timer goes first: a line that another module appends from here on starts a new one.
-    StopTimer();
+    StopTimer(file);
     WritePending(file, FlushKind::Final, kPatienceMs);
 }
 
@@ -204,8 +204,9 @@ void CALLBACK CTraceWriter::OnTimer(void* file, BOOLEAN) {
     --self.busy_;
 }
 
+// An unloading module starts none: its text waits for its detach.
 HRESULT CTraceWriter::StartTimer(CTraceLogFile& file) {
-    if (timerQueue_ || IsProcessExiting()) return S_OK;
+    if (timerQueue_ || file.Unloading || IsProcessExiting()) return S_OK;
     const HANDLE queue = CreateTimerQueue();
     if (!queue) return E_OUTOFMEMORY;
     file.Writer = this;
@@ -218,12 +219,15 @@ HRESULT CTraceWriter::StartTimer(CTraceLogFile& file) {
     return S_OK;
 }
 
-void CTraceWriter::StopTimer() {
+// The queue's thread is gone when this returns: a thread that is still ending as the process ends
+// can crash it. Only an unloading module cannot wait, since that thread needs the loader lock.
+void CTraceWriter::StopTimer(const CTraceLogFile& file) {
     if (timerOwner_ != &TraceFlags || IsProcessExiting()) return;
     ++busy_;
     DeleteTimerQueueTimer(timerQueue_, timer_, INVALID_HANDLE_VALUE);
     timerOwner_ = nullptr;
-    DeleteTimerQueueEx(timerQueue_.exchange(nullptr), nullptr);
+    DeleteTimerQueueEx(timerQueue_.exchange(nullptr),
+                       file.Unloading ? nullptr : INVALID_HANDLE_VALUE);
     --busy_;
 }
 

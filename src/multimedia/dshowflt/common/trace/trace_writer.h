@@ -44,6 +44,9 @@ struct CTraceLogFile {
     CTraceLock Lock;  // Taken before the writer's lock.
     wchar_t Path[MAX_PATH] = {};
     CTraceWriter* Writer = nullptr;  // The writer whose timer this module started.
+    // Set as the module unloads, before the destructors of its statics, which may trace. The loader
+    // lock is held then, which the thread of a timer needs to start and to end.
+    std::atomic<bool> Unloading = false;
 };
 
 // Any thread may call, but a module must not detach while another of its threads is inside.
@@ -68,7 +71,7 @@ private:
 
     static void CALLBACK OnTimer(void* file, BOOLEAN);
     HRESULT StartTimer(CTraceLogFile& file);
-    void StopTimer();
+    void StopTimer(const CTraceLogFile& file);
     // A timer's flush keeps its distance from the last write. A module's last one also takes away
     // the pending buffer, which may be that module's.
     enum class FlushKind { Timer, Now, Final };

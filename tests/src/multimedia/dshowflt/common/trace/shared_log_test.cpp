@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "src/multimedia/dshowflt/common/system/buffer.h"
 #include "src/multimedia/dshowflt/common/trace/trace_link.h"
@@ -156,6 +157,33 @@ private:
     const ReplacedImport enter_{GetModuleHandleW(nullptr), "EnterCriticalSection", Enter};
 };
 
+// Counts the timer queues that a module makes, and keeps how it asks to be told of their deletion.
+class TimerQueueWatch {
+public:
+    explicit TimerQueueWatch(HMODULE module)
+        : make_(module, "CreateTimerQueue", Make), delete_(module, "DeleteTimerQueueEx", Delete) {
+        made_ = 0;
+        completions_.clear();
+    }
+
+    int Made() const { return made_; }
+    const std::vector<HANDLE>& Completions() const { return completions_; }
+
+private:
+    static HANDLE WINAPI Make() {
+        ++made_;
+        return CreateTimerQueue();
+    }
+    static BOOL WINAPI Delete(HANDLE queue, HANDLE completion) {
+        completions_.push_back(completion);
+        return DeleteTimerQueueEx(queue, completion);
+    }
+
+    static inline std::atomic<int> made_;
+    static inline std::vector<HANDLE> completions_;
+    const ReplacedImport make_, delete_;
+};
+
 // Runs the host that exits while a thread is stuck in a trace call, and returns its exit code.
 int RunExitingHost(const std::filesystem::path& log, const std::string& where) {
     constexpr DWORD kExitPatienceMs = 20'000;
@@ -209,6 +237,20 @@ TEST_F(SharedLog, TwoModulesShareOneWriterAndEitherMayGoFirst) {
     second.Release();
     second.Free();
     EXPECT_EQ(Log(), kMark + "\r\none\r\ntwo\r\nthree\r\nfarewell\r\nfour\r\nfarewell");
+}
+
+TEST_F(SharedLog, AModuleLeavesNoThreadOfItsTimerBehind) {
+    Tracer tracer("first_tracer.dll", path_);
+    const TimerQueueWatch watch(tracer.Module());
+    tracer.Line("one");
+    // When the module lets go, the thread of its queue has ended: the process may end at once.
+    tracer.Release();
+    EXPECT_EQ(watch.Completions(), std::vector{INVALID_HANDLE_VALUE});
+    // An unloading module starts no timer, whose thread could start only after the module had gone.
+    tracer.Free();
+    EXPECT_EQ(watch.Made(), 1);
+    EXPECT_EQ(watch.Completions().size(), 1);
+    EXPECT_EQ(Log(), kMark + "\r\none\r\nfarewell");
 }
 
 TEST_F(SharedLog, NoLineIsLostWhileModulesComeAndGo) {
