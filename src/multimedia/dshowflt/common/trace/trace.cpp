@@ -1,5 +1,7 @@
 #include "src/multimedia/dshowflt/common/trace/trace.h"
 
+#include <cstdlib>
+
 #include "src/multimedia/dshowflt/common/system/text.h"
 #include "src/multimedia/dshowflt/common/trace/trace_link.h"
 #include "src/multimedia/dshowflt/common/trace/trace_prefix.h"
@@ -10,6 +12,16 @@ constexpr std::uint32_t kForcedFlags = kTraceOn | kTraceToDebugger | kTraceTime 
 
 // Made before and destroyed after the module's other statics, which may trace.
 [[gnu::init_priority(kTraceInitPriority)]] CTraceWriterLink moduleLink;
+
+void NoteUnloading() {
+    moduleLink.NoteUnloading();
+}
+
+// Registered after the statics were made, the note comes before their destructors.
+CTraceWriterLink& FileLink() {
+    [[maybe_unused]] static const int noted = std::atexit(NoteUnloading);
+    return moduleLink;
+}
 
 // Flags meant for one line travel with it: set in TraceFlags, they would leak to other threads.
 void TraceWithV(std::uint32_t extraFlags, const char* format, va_list arguments) {
@@ -75,7 +87,7 @@ void TraceAndFlush(const char* format, ...) {
     va_start(arguments, format);
     TraceV(format, arguments);
     va_end(arguments);
-    moduleLink.Flush(TraceLogPath);
+    FileLink().Flush(TraceLogPath);
 }
 
 const char* GetHResultNameIfTracing(HRESULT hr) {
@@ -98,7 +110,7 @@ void TraceOutput(const char* text, std::uint32_t flags) {
 }
 
 void TraceToLog(const char* text) {
-    if (text) moduleLink.Append(TraceLogPath, text);
+    if (text) FileLink().Append(TraceLogPath, text);
 }
 
 void ReleaseModuleTraceLink() {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "src/multimedia/dshowflt/common/system/text.h"
+#include "src/multimedia/dshowflt/common/trace/exit_lock.h"
 #include "src/multimedia/dshowflt/common/trace/trace.h"
 
 namespace {
@@ -74,16 +75,17 @@ void DropModuleReference(HMODULE module) {
 }  // namespace
 
 // The loader is called outside our lock only: a thread inside DllMain may be about to trace.
+// At exit a thread may have died inside, holding the lock.
 template <typename Use>
 void CTraceWriterLink::UseWriter(const wchar_t* logPath, int version, Use use) {
     if (closing_) return;
     {
-        const CAutoLock lock(lock_);
+        const ExitSafeLock lock(lock_);
+        if (!lock) return;
         if (writer_) return use(*writer_);
     }
     HMODULE spare = AddModuleReference();
-    {
-        const CAutoLock lock(lock_);
+    if (const ExitSafeLock lock(lock_); lock) {
         if (!writer_ && !closing_) Connect(logPath, version);
         if (writer_) {
             if (!heldModule_) std::swap(heldModule_, spare);

@@ -26,6 +26,9 @@ public:
     void Release();
     // Releases for good: the link never attaches again.
     void Close();
+    // Call as the module unloads, before its statics are destroyed. From then on it starts no
+    // timer.
+    void NoteUnloading() { file_.Unloading = true; }
 
     // These attach, and keep a Release on another thread waiting until they are done.
     void Append(const wchar_t* logPath, const char* text);

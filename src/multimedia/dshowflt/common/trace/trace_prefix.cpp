@@ -5,6 +5,7 @@
 
 #include "src/multimedia/dshowflt/baseclasses/com/crit_sec.h"
 #include "src/multimedia/dshowflt/common/system/text.h"
+#include "src/multimedia/dshowflt/common/trace/exit_lock.h"
 #include "src/multimedia/dshowflt/common/trace/stopwatch.h"
 
 namespace {
@@ -21,8 +22,9 @@ constexpr int kMaxLineBreaks = 24;
 constinit std::optional<int> baseTime;
 constinit std::optional<int> lastLineTime;
 
+// At exit the lock is free unless its holder has died, and then it guards nothing.
 void AppendTime(std::span<char> line) {
-    const CAutoLock lock(timeLock);
+    const ExitSafeLock lock(timeLock);
     int time = GetTraceTimeOfDay();
     if (lastLineTime && time - *lastLineTime > kBurstGapMs) ExtendText(line, "\n");
     lastLineTime = time;
@@ -38,7 +40,7 @@ void AppendTime(std::span<char> line) {
 }  // namespace
 
 int GetTraceTimeOfDay() {
-    const CAutoLock lock(timeLock);
+    const ExitSafeLock lock(timeLock);
     if (!baseTime) {
         SYSTEMTIME now;
         GetLocalTime(&now);

@@ -9,25 +9,13 @@
 #include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 #include "src/multimedia/dshowflt/common/trace/trace.h"
 
-extern "C" __declspec(dllimport) BOOLEAN NTAPI RtlDllShutdownInProgress();
-
 namespace {
 
 constexpr DWORD kFlushPeriodMs = 500;
 constexpr int kMinWriteGapMs = 50;
 constexpr int kPatienceMs = 1000;
-constexpr DWORD kLockRetryMs = 100;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
-
-bool TryLockPatiently(CTraceLock& lock) {
-    const CStopwatch waited;
-    while (!lock.TryLock()) {
-        if (IsProcessExiting() || waited.GetElapsedMs() >= kPatienceMs) return false;
-        Sleep(kLockRetryMs);
-    }
-    return true;
-}
 
 // Hands `emit` the text in pieces, with kLineEnd in place of each line ending.
 template <typename Emit>
@@ -49,11 +37,42 @@ void AppendLines(CBaseBuffer& buffer, std::string_view text) {
                     [&](std::string_view piece) { buffer.Append(piece.data(), piece.size()); });
 }
 
-}  // namespace
-
-bool IsProcessExiting() {
-    return RtlDllShutdownInProgress();
+UniqueHandle OpenLog(const wchar_t* path, DWORD disposition, DWORD& error) {
+    const HANDLE log = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = log == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    return UniqueHandle(log == INVALID_HANDLE_VALUE ? nullptr : log);
 }
+
+bool IsInUse(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// Waits a while for others who have it open.
+UniqueHandle OpenExistingLog(const wchar_t* path, DWORD& error) {
+    for (const CStopwatch waited;; Sleep(1)) {
+        UniqueHandle log = OpenLog(path, OPEN_EXISTING, error);
+        if (log || !IsInUse(error) || waited.GetElapsedMs() >= kPatienceMs) return log;
+    }
+}
+
+// Not there yet, or a folder in its place.
+bool MayBeMade(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED;
+}
+
+// The file is open for this one write only, so that others can read it in between.
+void WriteLog(HANDLE log, const CBaseBuffer& text) {
+    LARGE_INTEGER end{};
+    if (!SetFilePointerEx(log, {}, &end, FILE_END)) return;
+    DWORD written = 0;
+    if (end.QuadPart == 0) {
+        WriteFile(log, kByteOrderMark.data(), kByteOrderMark.size(), &written, nullptr);
+    }
+    WriteFile(log, text.Data(), text.Length(), &written, nullptr);
+}
+
+}  // namespace
 
 void CTraceLock::NoteEntry() {
     if (count_++ == 0) owner_ = GetCurrentThreadId();
@@ -108,48 +127,74 @@ LONG CTraceWriter::Detach(CTraceLogFile& file) {
 }
 
 void CTraceWriter::Append(CTraceLogFile& file, const char* text) {
-    lock_.Lock();
+    // At exit a thread may have died half way through changing the pending buffer.
+    const ExitSafeLock lock(lock_);
+    if (!lock) return;
     if (!pending_) pending_.reset(new CHeapBuffer);
     if (pending_) {
         AppendLines(*pending_, text);
         StartTimer(file);
     }
-    lock_.Unlock();
-}
-
-bool CTraceWriter::HasPending() {
-    lock_.Lock();
-    const bool any = pending_ && pending_->Length() > 0;
-    lock_.Unlock();
-    return any;
 }
 
 void CTraceWriter::Flush(CTraceLogFile& file, BOOL fromTimer) {
-    file.Lock.Lock();
-    if ((!fromTimer || lastWrite_.GetElapsedMs() > kMinWriteGapMs) && HasPending()) {
-        UniqueHandle log = OpenLogFile(file);
-        CHeapBuffer text;
-        lock_.Lock();
-        text.Swap(pending_.get());
-        lock_.Unlock();
-        WriteBuffer(file, log, text);
-    }
-    file.Lock.Unlock();
+    WritePending(file, fromTimer ? FlushKind::Timer : FlushKind::Now, kWaitForever);
 }
 
 void CTraceWriter::Shutdown(CTraceLogFile& file) {
     // The timer goes first: a line that another module appends from here on starts a new one.
-    StopTimer();
-    // At exit the file's lock is free unless its holder has died, and then it guards nothing.
-    const bool fileLocked = !IsProcessExiting();
-    if (fileLocked) file.Lock.Lock();
-    UniqueHandle log = HasPending() ? OpenLogFile(file) : UniqueHandle();
-    if (TryLockPatiently(lock_)) {
-        const std::unique_ptr<CHeapBuffer> text = std::move(pending_);
-        lock_.Unlock();
-        if (text) WriteBuffer(file, log, *text);
+    StopTimer(file);
+    WritePending(file, FlushKind::Final, kPatienceMs);
+}
+
+bool CTraceWriter::HasText() const {
+    return pending_ && pending_->Length() > 0;
+}
+
+// A module's last flush also takes away an empty buffer, which may be that module's.
+bool CTraceWriter::IsDue(FlushKind kind, int patienceMs) {
+    const ExitSafeLock lock(lock_, patienceMs);
+    if (!lock) return false;
+    if (kind == FlushKind::Final && !HasText()) pending_.reset();
+    return HasText() && (kind != FlushKind::Timer || lastWrite_.GetElapsedMs() > kMinWriteGapMs);
+}
+
+// The caller holds the writer's lock.
+void CTraceWriter::TakeText(FlushKind kind, CBaseBuffer& text) {
+    text.Swap(pending_.get());
+    if (kind == FlushKind::Final) pending_.reset();
+}
+
+void CTraceWriter::WritePending(CTraceLogFile& file, FlushKind kind, int patienceMs) {
+    // At exit the path's lock is free unless its holder has died, and then it guards nothing.
+    const ExitSafeLock pathLock(file.Lock);
+    while (IsDue(kind, patienceMs) && !WriteDue(file, kind, patienceMs)) {
     }
-    if (fileLocked) file.Lock.Unlock();
+}
+
+// Only one module at a time has the file open to write, and that one takes the text while it has
+// it: so the text of every module arrives in order. A file is made only under the writer's lock,
+// for text that is taken at once. False when another module has just made it and takes the text
+// next.
+bool CTraceWriter::WriteDue(CTraceLogFile& file, FlushKind kind, int patienceMs) {
+    DWORD error = ERROR_SUCCESS;
+    UniqueHandle log = OpenExistingLog(file.Path, error);
+    CHeapBuffer text;
+    {
+        const ExitSafeLock lock(lock_, patienceMs);
+        if (!lock) return true;
+        if (!log && MayBeMade(error) && HasText()) {
+            log = CreateLogFile(file, error);
+            if (!log && IsInUse(error)) return false;
+        }
+        // Without a file the text is dropped.
+        TakeText(kind, text);
+    }
+    if (!log || text.Length() == 0) return true;
+    WriteLog(log.Get(), text);
+    log.Reset();
+    if (const ExitSafeLock lock(lock_, patienceMs); lock) lastWrite_.Restart();
+    return true;
 }
 
 void CALLBACK CTraceWriter::OnTimer(void* file, BOOLEAN) {
@@ -159,8 +204,9 @@ void CALLBACK CTraceWriter::OnTimer(void* file, BOOLEAN) {
     --self.busy_;
 }
 
+// An unloading module starts none: its text waits for its detach.
 HRESULT CTraceWriter::StartTimer(CTraceLogFile& file) {
-    if (timerQueue_ || IsProcessExiting()) return S_OK;
+    if (timerQueue_ || file.Unloading || IsProcessExiting()) return S_OK;
     const HANDLE queue = CreateTimerQueue();
     if (!queue) return E_OUTOFMEMORY;
     file.Writer = this;
@@ -173,48 +219,29 @@ HRESULT CTraceWriter::StartTimer(CTraceLogFile& file) {
     return S_OK;
 }
 
-void CTraceWriter::StopTimer() {
+// The queue's thread is gone when this returns: a thread that is still ending as the process ends
+// can crash it. Only an unloading module cannot wait, since that thread needs the loader lock.
+void CTraceWriter::StopTimer(const CTraceLogFile& file) {
     if (timerOwner_ != &TraceFlags || IsProcessExiting()) return;
     ++busy_;
     DeleteTimerQueueTimer(timerQueue_, timer_, INVALID_HANDLE_VALUE);
     timerOwner_ = nullptr;
-    DeleteTimerQueueEx(timerQueue_.exchange(nullptr), nullptr);
+    DeleteTimerQueueEx(timerQueue_.exchange(nullptr),
+                       file.Unloading ? nullptr : INVALID_HANDLE_VALUE);
     --busy_;
 }
 
-// The file is open for this one write only, so that others can read it in between. Text that comes
-// while it was being opened needs it opened now.
-void CTraceWriter::WriteBuffer(CTraceLogFile& file, UniqueHandle& log, CBaseBuffer& buffer) {
-    if (buffer.Length() == 0) return;
-    if (!log) log = OpenLogFile(file);
-    LARGE_INTEGER end{};
-    if (log && SetFilePointerEx(log.Get(), {}, &end, FILE_END)) {
-        DWORD written = 0;
-        if (end.QuadPart == 0) {
-            WriteFile(log.Get(), kByteOrderMark.data(), kByteOrderMark.size(), &written, nullptr);
-        }
-        WriteFile(log.Get(), buffer.Data(), buffer.Length(), &written, nullptr);
-    }
-    buffer.Reset();
-    lastWrite_.Restart();
-}
-
-// Only one module at a time has it open to write, and that one has taken the text that it writes
-// before another can: so the text of every module arrives in order.
-UniqueHandle CTraceWriter::OpenLogFile(CTraceLogFile& file) {
-    for (const CStopwatch waited;; Sleep(1)) {
-        const HANDLE log = CreateFileW(file.Path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (log != INVALID_HANDLE_VALUE) return UniqueHandle(log);
-        const DWORD error = GetLastError();
-        if (error == ERROR_ACCESS_DENIED && MoveLogIntoFolder(file)) continue;
-        const bool inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-        if (!inUse || waited.GetElapsedMs() >= kPatienceMs) return UniqueHandle();
+// Whoever has the file open waits for the writer's lock, which the caller holds: so it is tried
+// once. An ordinary user may create folders but no files in the root of a drive.
+UniqueHandle CTraceWriter::CreateLogFile(CTraceLogFile& file, DWORD& error) {
+    for (;;) {
+        UniqueHandle log = OpenLog(file.Path, OPEN_ALWAYS, error);
+        if (log || error != ERROR_ACCESS_DENIED || !MoveLogIntoFolder(file)) return log;
     }
 }
 
-// In the root of a drive an ordinary user may create folders but no files, so "c:\Log.txt" becomes
-// "c:\Log.txt\Log.txt". The first module to meet that makes the folder, and the others follow it.
+// "c:\Log.txt" becomes "c:\Log.txt\Log.txt". The first module to meet that makes the folder, and
+// the others follow it.
 bool CTraceWriter::MoveLogIntoFolder(CTraceLogFile& file) {
     const std::wstring_view folder = file.Path;
     const std::wstring_view name = folder.substr(folder.find_last_of(L"\\/:") + 1);

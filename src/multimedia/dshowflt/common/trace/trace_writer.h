@@ -13,6 +13,7 @@
 
 #include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 #include "src/multimedia/dshowflt/common/system/buffer.h"
+#include "src/multimedia/dshowflt/common/trace/exit_lock.h"
 #include "src/multimedia/dshowflt/common/trace/stopwatch.h"
 
 // A recursive lock that knows its owner.
@@ -38,13 +39,14 @@ private:
 class CTraceWriter;
 
 // What a module keeps beside the shared writer, whose layout every module of the family agrees on
-// and which has no room for it: the path that it writes to, and a lock that keeps its flushes in
-// order. Modules keep theirs in order with one another by holding the file open while they take
-// the pending text.
+// and which has no room for it: the path that it writes to, and the lock that guards it.
 struct CTraceLogFile {
-    CTraceLock Lock;  // Taken before the writer's lock. Guards Path and the writer's last write.
+    CTraceLock Lock;  // Taken before the writer's lock.
     wchar_t Path[MAX_PATH] = {};
     CTraceWriter* Writer = nullptr;  // The writer whose timer this module started.
+    // Set as the module unloads, before the destructors of its statics, which may trace. The loader
+    // lock is held then, which the thread of a timer needs to start and to end.
+    std::atomic<bool> Unloading = false;
 };
 
 // Any thread may call, but a module must not detach while another of its threads is inside.
@@ -60,7 +62,8 @@ public:
     void Append(CTraceLogFile& file, const char* text);
     // A flush from the timer keeps its distance from the previous write.
     void Flush(CTraceLogFile& file, BOOL fromTimer);
-    // Stops this module's timer and writes what is pending, waiting for no lock for long.
+    // Stops this module's timer and writes what is pending, waiting for no lock for long, and at
+    // exit for none.
     void Shutdown(CTraceLogFile& file);
 
 private:
@@ -68,14 +71,20 @@ private:
 
     static void CALLBACK OnTimer(void* file, BOOLEAN);
     HRESULT StartTimer(CTraceLogFile& file);
-    void StopTimer();
-    bool HasPending();
-    void WriteBuffer(CTraceLogFile& file, UniqueHandle& log, CBaseBuffer& buffer);
-    UniqueHandle OpenLogFile(CTraceLogFile& file);
+    void StopTimer(const CTraceLogFile& file);
+    // A timer's flush keeps its distance from the last write. A module's last one also takes away
+    // the pending buffer, which may be that module's.
+    enum class FlushKind { Timer, Now, Final };
+    void WritePending(CTraceLogFile& file, FlushKind kind, int patienceMs);
+    bool IsDue(FlushKind kind, int patienceMs);
+    bool WriteDue(CTraceLogFile& file, FlushKind kind, int patienceMs);
+    bool HasText() const;
+    void TakeText(FlushKind kind, CBaseBuffer& text);
+    UniqueHandle CreateLogFile(CTraceLogFile& file, DWORD& error);
     bool MoveLogIntoFolder(CTraceLogFile& file);
 
     // Only these fields, in this order: modules of the family meet in them.
-    CTraceLock lock_;  // Guards the pending text and the start of a timer.
+    CTraceLock lock_;  // Guards the pending text, the last write, the fix-up and a timer's start.
     std::unique_ptr<CHeapBuffer> pending_;
     CStopwatch lastWrite_;
     std::atomic<LONG> references_ = 0;
@@ -85,6 +94,3 @@ private:
     std::atomic<LONG> busy_ = 0;
     BOOL pathFixUpAllowed_ = TRUE;
 };
-
-// True once the process has ended its other threads, which may have died holding a lock.
-bool IsProcessExiting();

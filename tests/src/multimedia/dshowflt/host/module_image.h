@@ -10,6 +10,7 @@ std::vector<std::string> ExportsOf(HMODULE module);
 std::vector<std::string> ImportedLibrariesOf(HMODULE module);
 
 // While it lives, the module's calls of the imported function `name`, if any, go to `replacement`.
+// It may outlive the module.
 class ReplacedImport {
 public:
     template <class Function>

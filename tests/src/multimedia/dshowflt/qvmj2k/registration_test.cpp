@@ -9,6 +9,7 @@
 #include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 #include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 #include "src/multimedia/dshowflt/qvmj2k/qvmj2k.h"
+#include "tests/src/multimedia/dshowflt/host/child_process.h"
 #include "tests/src/multimedia/dshowflt/host/registered_filters.h"
 
 namespace {
@@ -21,19 +22,7 @@ const fs::path kModule = fs::absolute(MODULE_PATH).make_preferred();
 
 // Returns the exit code.
 int Regsvr32(const std::string& switches, const fs::path& file) {
-    std::string command = "regsvr32 /s " + switches + " \"" + file.string() + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started;
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &started)) {
-        return -1;
-    }
-    const UniqueHandle process(started.hProcess), thread(started.hThread);
-    DWORD code = 0;
-    WaitForSingleObject(process.Get(), INFINITE);
-    GetExitCodeProcess(process.Get(), &code);
-    return code;
+    return RunProcess("regsvr32 /s " + switches + " \"" + file.string() + "\"");
 }
 
 std::string ClassText(const std::string& subkey, const char* name = nullptr) {

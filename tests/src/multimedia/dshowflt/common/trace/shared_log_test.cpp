@@ -1,36 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <regex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
+#include "src/multimedia/dshowflt/common/system/buffer.h"
 #include "src/multimedia/dshowflt/common/trace/trace_link.h"
+#include "tests/src/multimedia/dshowflt/common/trace/tracer.h"
+#include "tests/src/multimedia/dshowflt/host/child_process.h"
+#include "tests/src/multimedia/dshowflt/host/module_image.h"
 
 namespace {
 
 const std::string kMark = "\xEF\xBB\xBF";
-
-class Tracer {
-public:
-    Tracer(const char* name, const std::filesystem::path& log) : module_(LoadLibraryA(name)) {
-        Call("TraceInto", log.c_str());
-    }
-    void Line(const std::string& text) { Call("TraceLine", text.c_str()); }
-    void Release() { Call("ReleaseLink"); }
-    void Free() { FreeLibrary(module_); }
-
-private:
-    template <typename... Arguments>
-    void Call(const char* name, Arguments... arguments) {
-        void* function = reinterpret_cast<void*>(GetProcAddress(module_, name));
-        reinterpret_cast<void (*)(Arguments...)>(function)(arguments...);
-    }
-
-    const HMODULE module_;
-};
 
 // The writer as every module of the family lays it out, made by hand as another module would.
 // It ends where a page that cannot be touched begins.
@@ -80,6 +69,23 @@ public:
 
     const Layout& operator*() const { return writer_; }
 
+    // As another module's Append would.
+    void Queue(const char* text) {
+        auto* buffer = new CHeapBuffer;
+        buffer->Append(text, std::strlen(text));
+        writer_.Pending = buffer;
+    }
+    void Lock() {
+        EnterCriticalSection(&writer_.Section);
+        writer_.Owner = GetCurrentThreadId();
+        ++writer_.Count;
+    }
+    void Unlock() {
+        if (--writer_.Count == 0) writer_.Owner = 0;
+        LeaveCriticalSection(&writer_.Section);
+    }
+    CRITICAL_SECTION* Section() { return &writer_.Section; }
+
 private:
     static constexpr std::size_t kPage = 4096;
     static Layout& PlaceAtEnd(void* pages) {
@@ -92,6 +98,105 @@ private:
     Layout& writer_ = PlaceAtEnd(pages_);
     UniqueHandle mapping_;
 };
+
+constexpr DWORD kEventPatienceMs = 10'000;
+
+// While it lives, this program's first write to a file waits for Resume, and from then on a wait
+// for the watched lock is announced. One at a time.
+class WriteGate {
+public:
+    explicit WriteGate(CRITICAL_SECTION* watched) {
+        for (HANDLE event : {writing_.Get(), resumed_.Get(), lockWanted_.Get()}) ResetEvent(event);
+        paused_.clear();
+        watching_ = false;
+        watched_ = watched;
+    }
+
+    bool WaitUntilWriting() const {
+        return WaitForSingleObject(writing_.Get(), kEventPatienceMs) == WAIT_OBJECT_0;
+    }
+    void Resume() const {
+        watching_ = true;
+        SetEvent(resumed_.Get());
+    }
+    HANDLE LockWanted() const { return lockWanted_.Get(); }
+
+private:
+    static BOOL WINAPI Write(HANDLE file, const void* bytes, DWORD size, DWORD* written,
+                             OVERLAPPED* overlapped) {
+        if (!paused_.test_and_set()) {
+            SetEvent(writing_.Get());
+            WaitForSingleObject(resumed_.Get(), INFINITE);
+        }
+        return writeFile_(file, bytes, size, written, overlapped);
+    }
+    static void WINAPI Enter(CRITICAL_SECTION* section) {
+        if (watching_ && section == watched_) SetEvent(lockWanted_.Get());
+        enterCriticalSection_(section);
+    }
+
+    // The calls of this program come to the hooks too, which therefore ask the system by name.
+    template <typename Function>
+    static Function* System(const char* name) {
+        return reinterpret_cast<Function*>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+    }
+    static inline decltype(&WriteFile) const writeFile_ = System<decltype(WriteFile)>("WriteFile");
+    static inline decltype(&EnterCriticalSection) const enterCriticalSection_ =
+        System<decltype(EnterCriticalSection)>("EnterCriticalSection");
+
+    static UniqueHandle NewEvent() {
+        return UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    }
+    static inline const UniqueHandle writing_ = NewEvent(), resumed_ = NewEvent(),
+                                     lockWanted_ = NewEvent();
+    static inline std::atomic_flag paused_;
+    static inline std::atomic<bool> watching_ = false;
+    static inline std::atomic<CRITICAL_SECTION*> watched_ = nullptr;
+    const ReplacedImport write_{GetModuleHandleW(nullptr), "WriteFile", Write};
+    const ReplacedImport enter_{GetModuleHandleW(nullptr), "EnterCriticalSection", Enter};
+};
+
+// Counts the timer queues that a module makes, and keeps how it asks to be told of their deletion.
+class TimerQueueWatch {
+public:
+    explicit TimerQueueWatch(HMODULE module)
+        : make_(module, "CreateTimerQueue", Make), delete_(module, "DeleteTimerQueueEx", Delete) {
+        made_ = 0;
+        completions_.clear();
+    }
+
+    int Made() const { return made_; }
+    const std::vector<HANDLE>& Completions() const { return completions_; }
+
+private:
+    static HANDLE WINAPI Make() {
+        ++made_;
+        return CreateTimerQueue();
+    }
+    static BOOL WINAPI Delete(HANDLE queue, HANDLE completion) {
+        completions_.push_back(completion);
+        return DeleteTimerQueueEx(queue, completion);
+    }
+
+    static inline std::atomic<int> made_;
+    static inline std::vector<HANDLE> completions_;
+    const ReplacedImport make_, delete_;
+};
+
+// Runs the host that exits while a thread is stuck in a trace call, and returns its exit code.
+int RunExitingHost(const std::filesystem::path& log, const std::string& where) {
+    constexpr DWORD kExitPatienceMs = 20'000;
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::filesystem::path host =
+        std::filesystem::path(self).replace_filename("exiting_host.exe");
+    std::string command;
+    for (const std::string& argument : {host.string(), log.string()}) {
+        command.append("\"").append(argument).append("\" ");
+    }
+    return RunProcess(command.append(where), kExitPatienceMs);
+}
 
 class SharedLog : public testing::Test {
 protected:
@@ -134,6 +239,20 @@ TEST_F(SharedLog, TwoModulesShareOneWriterAndEitherMayGoFirst) {
     EXPECT_EQ(Log(), kMark + "\r\none\r\ntwo\r\nthree\r\nfarewell\r\nfour\r\nfarewell");
 }
 
+TEST_F(SharedLog, AModuleLeavesNoThreadOfItsTimerBehind) {
+    Tracer tracer("first_tracer.dll", path_);
+    const TimerQueueWatch watch(tracer.Module());
+    tracer.Line("one");
+    // When the module lets go, the thread of its queue has ended: the process may end at once.
+    tracer.Release();
+    EXPECT_EQ(watch.Completions(), std::vector{INVALID_HANDLE_VALUE});
+    // An unloading module starts no timer, whose thread could start only after the module had gone.
+    tracer.Free();
+    EXPECT_EQ(watch.Made(), 1);
+    EXPECT_EQ(watch.Completions().size(), 1);
+    EXPECT_EQ(Log(), kMark + "\r\none\r\nfarewell");
+}
+
 TEST_F(SharedLog, NoLineIsLostWhileModulesComeAndGo) {
     constexpr int kLines = 300;
     Tracer tracers[] = {{"first_tracer.dll", path_}, {"second_tracer.dll", path_}};
@@ -166,6 +285,40 @@ TEST_F(SharedLog, AModuleThatIsNeverReleasedWritesItsLinesAtExit) {
     };
     EXPECT_EXIT(traceAndExit(), testing::ExitedWithCode(0), "");
     EXPECT_EQ(Log(), kMark + "\r\nearly\r\nlate\r\nfarewell");
+}
+
+TEST_F(SharedLog, ExitsAtOnceThoughAThreadDiedTracing) {
+    // Stuck in the writer, the thread leaves the pending text half changed: nothing is written.
+    EXPECT_EQ(RunExitingHost(path_, "append"), 0);
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    // Stuck in the time prefix, it holds up no other line.
+    EXPECT_EQ(RunExitingHost(path_, "prefix"), 0);
+    EXPECT_TRUE(std::regex_match(Log(), std::regex(kMark + R"((\r\n([\d:.]{12}: )?farewell){2})")))
+        << Log();
+}
+
+TEST_F(SharedLog, TimesTheLastWriteUnderTheWritersLock) {
+    ForeignWriter writer(path_);
+    writer.Queue("line");
+    CTraceWriterLink link;
+    const WriteGate gate(writer.Section());
+    const UniqueHandle flushed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::jthread flusher([&] {
+        link.Flush(path_.c_str());
+        SetEvent(flushed.Get());
+    });
+
+    ASSERT_TRUE(gate.WaitUntilWriting());
+    writer.Lock();
+    const LONGLONG start = (*writer).LastWrite.Start;
+    gate.Resume();
+    // The flush either waits for the lock or restarts the stopwatch without it.
+    const HANDLE ends[] = {gate.LockWanted(), flushed.Get()};
+    EXPECT_EQ(WaitForMultipleObjects(2, ends, FALSE, kEventPatienceMs), WAIT_OBJECT_0);
+    EXPECT_EQ((*writer).LastWrite.Start, start);
+    writer.Unlock();
+    flusher.join();
+    EXPECT_EQ(Log(), kMark + "line");
 }
 
 TEST_F(SharedLog, LinksMeetInTheNamedMapping) {

@@ -9,9 +9,9 @@ struct Farewell {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) void TraceInto(const wchar_t* logPath) {
+extern "C" __declspec(dllexport) void TraceInto(const wchar_t* logPath, std::uint32_t flags) {
     lstrcpynW(TraceLogPath, logPath, MAX_PATH);
-    TraceFlags = kTraceOn | kTraceToFile;
+    TraceFlags = kTraceOn | kTraceToFile | flags;
 }
 
 extern "C" __declspec(dllexport) void TraceLine(const char* text) {
