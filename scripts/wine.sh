@@ -43,7 +43,9 @@ link_fonts() {
 if [[ $1 == while-up ]]; then
     trap '"$runner" stop || true' EXIT
     "$runner" setup
-    "$runner" start
+    # A prefix whose registry was cut short, by a Wine server that ended while it saved, starts no
+    # program at all.
+    "$runner" start || fail "Wine did not start for $preset; remove its prefix to make a new one"
     link_fonts
     "${@:2}"
 elif [[ -n ${CTEST_INTERACTIVE_DEBUG_MODE:-} ]]; then
