@@ -201,6 +201,7 @@ void SplitTilePart(StreamParts& parts, std::size_t index, std::size_t count) {
 // The records that an encoder writes into the POC segments of a tile's two tile-parts.
 struct TwoProgressionTileParts {
     int Layers;
+    int Levels;
     std::vector<Progression> First;
     std::vector<Progression> Second;
 };
@@ -209,6 +210,7 @@ struct TwoProgressionTileParts {
 Bytes WriteTwoProgressionTileParts(const TwoProgressionTileParts& records, const Channels& image) {
     Writer writer;
     writer.UseLayers(records.Layers);
+    writer.Cod().SetInt(SPcod_DecompLevels, records.Levels);
     writer.Cod().SetPair(SPcod_Precincts, Size{16, 16});
     writer.Cod().SetBool(Scod_SOP, true);
     writer.Cod().SetBool(Scod_EPH, true);
@@ -224,8 +226,9 @@ Bytes WriteTwoProgressionTileParts(const TwoProgressionTileParts& records, const
 
 TEST(PacketSequencer, ReadsTheSameProgressionsWhereverTheirSegmentsStand) {
     const TwoProgressionTileParts cases[] = {
-        {3, {{0, 0, 2, 4, 1, kRPCL}, {0, 1, 2, 4, 3, kCPRL}}, {{0, 0, 3, 4, 3, kRLCP}}},
-        {1, {{0, 0, 1, 3, 3, kCPRL}}, {{2, 0, 1, 5, 3, kRPCL}}},
+        {3, 3, {{0, 0, 2, 4, 1, kRPCL}, {0, 1, 2, 4, 3, kCPRL}}, {{0, 0, 3, 4, 3, kRLCP}}},
+        // Resolutions 0 to 2 in CPRL, then 2 to 4 in RPCL.
+        {1, 4, {{0, 0, 1, 3, 3, kCPRL}}, {{2, 0, 1, 5, 3, kRPCL}}},
     };
     const Channels image = Paint({});
     for (const TwoProgressionTileParts& records : cases) {
