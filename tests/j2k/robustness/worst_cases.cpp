@@ -149,9 +149,11 @@ const WorstCase kWorstCases[] = {
         return CraftedStream(claims).FillWithPackets(kEmptyPacket);
     }, J2kStatus::Ok, kFullHd},
     {"FullHdOfTheSmallestPrecinctsAtEveryLevel", [] {
-        return CraftedStream({.Picture = kFullHd, .Tile = kFullHd, .Levels = 5, .PrecinctSide = 1,
-                              .Steps = 16})
-            .FillWithPackets(kEmptyPacket);
+        Claims claims = kOneSamplePrecincts;
+        claims.Layers = kMaxLayers;
+        claims.Levels = 5;
+        claims.Steps = 16;
+        return CraftedStream(claims).FillWithPackets(kEmptyPacket);
     }, J2kStatus::Ok, kFullHd},
     // Tiles of a few samples, as many as there is room for.
     {"FullHdOfTilesOfOneColumn", [] {
