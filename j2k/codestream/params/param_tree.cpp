@@ -107,17 +107,15 @@ ParamObject* ParamObject::ProvideTileObject(const ParamKey& key) {
     if ((!byComponent && key.Class != ParamClass::POC) || key.Component >= GetComponentCount()) {
         return nullptr;
     }
-    const auto provide = [&](ParamClass paramClass) {
-        const auto attach = [&](int component) {
-            if (!Find({paramClass, key.Tile, component})) {
-                Attach(MakeTileObject(paramClass), key.Tile, component);
-            }
-        };
-        attach(key.Component);
-        if (key.Component != kAllComponents || !byComponent) return;
-        for (int c = 0; c < GetComponentCount(); ++c) attach(c);
+    const auto attach = [&](int component) {
+        if (!Find({key.Class, key.Tile, component})) {
+            Attach(MakeTileObject(key.Class), key.Tile, component);
+        }
     };
-    provide(key.Class);
+    attach(key.Component);
+    if (key.Component == kAllComponents && byComponent) {
+        for (int c = 0; c < GetComponentCount(); ++c) attach(c);
+    }
     return Find(key);
 }
 
