@@ -55,9 +55,9 @@ void** ReplacedImport::FindSlot(HMODULE module, const std::string& name) {
 
 // A module that has been unloaded took its table with it.
 void* ReplacedImport::Exchange(void* function) {
+    if (!slot_) return nullptr;
     MEMORY_BASIC_INFORMATION slot{};
-    VirtualQuery(slot_, &slot, sizeof slot);
-    if (!slot_ || slot.State != MEM_COMMIT) return nullptr;
+    if (!VirtualQuery(slot_, &slot, sizeof slot) || slot.State != MEM_COMMIT) return nullptr;
     DWORD protection = 0;
     VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
     void* const previous = std::exchange(*slot_, function);
