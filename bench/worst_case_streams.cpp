@@ -25,10 +25,11 @@ struct Outcome {
     std::int64_t PeakBytes = 0;
 };
 
-Outcome Decode(const j2k::test::Bytes& stream, const j2k::Size& picture, int rounds) {
-    constexpr int kBitsPerPixel = 32;
+Outcome Decode(const j2k::test::Bytes& stream, const WorstCase& worst, int rounds) {
+    const j2k::Size& picture = worst.Picture;
     const j2k::J2kFrameParams params{.ByteCount = static_cast<std::int32_t>(stream.size()),
-                                     .Stride = picture.Width * kBitsPerPixel / 8,
+                                     .Stride = (picture.Width * worst.BitsPerPixel + 31) / 32 * 4,
+                                     .BitsPerPixel = worst.BitsPerPixel,
                                      .Width = picture.Width,
                                      .Height = picture.Height};
     std::vector<std::uint8_t> bitmap(static_cast<std::size_t>(params.Stride) * picture.Height);
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     for (const WorstCase& worst : j2k::test::WorstCases()) {
         if (!IsChosen(worst, argc, argv)) continue;
         const j2k::test::Bytes stream = worst.Craft().GetBytes();
-        const Outcome outcome = Decode(stream, worst.Picture, rounds);
+        const Outcome outcome = Decode(stream, worst, rounds);
         std::printf("%-56s %11zu %7d %10.1f %10.1f\n", worst.Name, stream.size(),
                     static_cast<int>(outcome.Status), outcome.Seconds * 1e3,
                     static_cast<double>(outcome.PeakBytes) / (1 << 20));

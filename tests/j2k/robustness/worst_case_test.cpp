@@ -12,7 +12,7 @@ class WorstCaseStream : public testing::TestWithParam<WorstCase> {};
 TEST_P(WorstCaseStream, TakesLittleMemory) {
     const Bytes stream = GetParam().Craft().GetBytes();
     ASSERT_LE(std::ssize(stream), CraftedStream::kMaxBytes);
-    Bitmap bitmap(GetParam().Picture.Width, GetParam().Picture.Height, 32);
+    Bitmap bitmap(GetParam().Picture.Width, GetParam().Picture.Height, GetParam().BitsPerPixel);
 
     const WatchedHeap heap;
     const J2kStatus status = Decode(stream, bitmap);

@@ -14,6 +14,7 @@ struct WorstCase {
     CraftedStream (*Craft)();
     J2kStatus Status = J2kStatus::Ok;
     Size Picture{200, 300};
+    int BitsPerPixel = 32;
 };
 
 inline void PrintTo(const WorstCase& worst, std::ostream* out) {
