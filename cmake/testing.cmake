@@ -18,4 +18,8 @@ function(add_test_program name)
     target_compile_definitions(${name} PRIVATE TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                          PROPERTIES TIMEOUT 120 ${arg_PROPERTIES})
+    # And the program whole, as a developer runs it, which shows a test that leaves something behind
+    # for the next. Only `ctest -C Whole` runs these.
+    add_test(NAME ${name}.whole COMMAND ${name} --gtest_brief=1 CONFIGURATIONS Whole)
+    set_tests_properties(${name}.whole PROPERTIES LABELS whole TIMEOUT 300 ${arg_PROPERTIES})
 endfunction()

@@ -25,8 +25,9 @@ check_format() {
 }
 
 test_preset() {
+    # Each test alone, and each test program whole, as it is run by hand.
     local ctest=(ctest --test-dir "$root/build/$1" --parallel "$jobs" --timeout 300
-        --output-on-failure --no-tests=error)
+        --output-on-failure --no-tests=error --build-config Whole)
     build_preset "$1"
     announce "Testing $1"
     if [[ " ${windows_presets[*]} " != *" $1 "* ]]; then

@@ -1,4 +1,5 @@
-// Owners that free the platform's handles, registry keys, automation strings and task memory.
+// Owners that free the platform's handles, registry keys, automation strings, task memory and
+// loaded modules.
 #pragma once
 
 #include <windows.h>
@@ -53,12 +54,17 @@ inline void FreeBstr(BSTR text) {
 inline void FreeTaskMemory(void* block) {
     CoTaskMemFree(block);
 }
+inline void FreeLoadedModule(HMODULE module) {
+    FreeLibrary(module);
+}
 
 using UniqueHandle = UniqueResource<HANDLE, FreeKernelHandle>;
 using UniqueKey = UniqueResource<HKEY, FreeRegistryKey>;
 using UniqueBstr = UniqueResource<BSTR, FreeBstr>;
 template <class T>
 using TaskMemory = UniqueResource<T*, FreeTaskMemory>;
+// A reference to a module from LoadLibrary.
+using UniqueModule = UniqueResource<HMODULE, FreeLoadedModule>;
 
 // Owns the result of CreateFile, which reports failure as INVALID_HANDLE_VALUE and not as null.
 [[nodiscard]] inline UniqueHandle AdoptFileHandle(HANDLE file) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
 #include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
@@ -60,6 +61,13 @@ bool Satisfies(const AM_MEDIA_TYPE& type, const BITMAPINFOHEADER& header, const 
     }
     if (demands & kUncompressed) return header.biCompression == BI_RGB;
     return !(demands & kMasked);
+}
+
+// An empty rectangle passes, as it lies at the corner.
+bool LiesWithin(const RECT& rect, const BITMAPINFOHEADER& header) {
+    return 0 <= rect.left && rect.left <= rect.right && rect.right <= header.biWidth &&
+           0 <= rect.top && rect.top <= rect.bottom &&
+           std::cmp_less_equal(rect.bottom, BitmapRows(header));
 }
 
 std::size_t ColourPartSize(const PixelLayout& layout) {
@@ -126,6 +134,15 @@ HRESULT InitVideoMediaType(CMediaType& type, const GUID& subtype, LONG width, LO
     type.bTemporalCompression = FALSE;
     type.SetSampleSize(geometry.ImageSize);
     return S_OK;
+}
+
+bool IsConsistentVideoType(const AM_MEDIA_TYPE& type) {
+    VideoFormatInfo info;
+    if (!GetVideoFormatInfo(type, info)) return false;
+    const BITMAPINFOHEADER& header = *info.Header;
+    return header.biSize >= sizeof header && header.biSize <= BitmapBytes(type).size() &&
+           header.biPlanes == 1 && IsCompressionOfSubtype(type.subtype, header.biCompression) &&
+           LiesWithin(*info.Source, header) && LiesWithin(*info.Target, header);
 }
 
 HRESULT CheckVideoInputType(const AM_MEDIA_TYPE& type, DWORD accepted, FormatMode mode) {

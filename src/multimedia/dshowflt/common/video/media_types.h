@@ -10,6 +10,12 @@
 HRESULT InitVideoMediaType(CMediaType& type, const GUID& subtype, LONG width, LONG height,
                            REFERENCE_TIME frameTime, VideoPixelFormat format);
 
+// Whether a video type's bitmap header agrees with the rest of the type: the compression that the
+// subtype stands for, one plane, a header of at least its 40 bytes that the block holds, and
+// rectangles that lie within the picture the right way round. An empty rectangle stands for the
+// whole picture, and a zero image or sample size for one that follows from the header.
+bool IsConsistentVideoType(const AM_MEDIA_TYPE& type);
+
 enum AcceptedFormat : DWORD {
     kAcceptGray8 = 0x0001,
     kAcceptRgb8 = 0x0002,

@@ -7,6 +7,7 @@
 #include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
 #include "src/multimedia/dshowflt/common/video/colour_table.h"
 #include "src/multimedia/dshowflt/common/video/format_block.h"
+#include "src/multimedia/dshowflt/common/video/type_names.h"
 
 namespace {
 
@@ -129,6 +130,21 @@ const GUID* SubtypeOfPixelFormat(VideoPixelFormat format) {
 SIZE GetChromaBlock(VideoPixelFormat format) {
     const FormatRow* row = FindRow(format);
     return row ? row->ChromaBlock : SIZE{1, 1};
+}
+
+bool IsCompressionOfSubtype(const GUID& subtype, DWORD compression) {
+    const bool coded = ClassifySubtypeGuid(subtype) != SubtypeForm::Other;
+    if (coded && compression == subtype.Data1) return true;
+    const VideoPixelFormat format = FirstFormatOfSubtype(subtype);
+    const FormatRow* row = FindRow(format);
+    if (!row) return !coded;
+    if (compression == row->Layout.Compression) return true;
+    switch (format) {
+    case Rgb32:
+    case Argb32: return compression == BI_BITFIELDS;
+    case Rgb555: return compression == BI_RGB;
+    default: return false;
+    }
 }
 
 BOOL IsRgbSubtype(const AM_MEDIA_TYPE& type) {

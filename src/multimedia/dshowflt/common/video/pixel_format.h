@@ -64,6 +64,11 @@ const GUID* SubtypeOfPixelFormat(VideoPixelFormat format);
 // What width and height must be multiples of.
 SIZE GetChromaBlock(VideoPixelFormat format);
 
+// Whether a bitmap header's biCompression is what the subtype stands for. A subtype made from a
+// four-character code stands for that code; 32-bit RGB may spell out its masks, and 16-bit
+// BI_RGB is 5-5-5. A subtype that is neither leaves the compression open.
+bool IsCompressionOfSubtype(const GUID& subtype, DWORD compression);
+
 BOOL IsRgbSubtype(const AM_MEDIA_TYPE& type);
 BOOL IsBottomUpRgb(const AM_MEDIA_TYPE& type);
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "src/multimedia/dshowflt/baseclasses/media/video_format.h"
+#include "src/multimedia/dshowflt/common/video/media_types.h"
 
 // Meaningful only for a header that HasValidSize.
 inline LONG DibStride(const BITMAPINFOHEADER& header) {
@@ -29,6 +30,12 @@ inline const VIDEOINFOHEADER* ValidVideoInfo(const AM_MEDIA_TYPE& type) {
     if (type.majortype != MEDIATYPE_Video || type.formattype != FORMAT_VideoInfo) return nullptr;
     const auto* format = FormatAs<VIDEOINFOHEADER>(type);
     return format && HasValidSize(format->bmiHeader) ? format : nullptr;
+}
+
+// As ValidVideoInfo, for a type offered to either filter's input: a header that contradicts the
+// rest of the type describes no frames that a source could send.
+inline const VIDEOINFOHEADER* ValidInputVideoInfo(const AM_MEDIA_TYPE& type) {
+    return IsConsistentVideoType(type) ? ValidVideoInfo(type) : nullptr;
 }
 
 // The whole palette entries that follow the VIDEOINFOHEADER of a type that has one.

@@ -123,7 +123,7 @@ bool HoldsPicture(const VIDEOINFOHEADER& output, const VIDEOINFOHEADER& input) {
 }  // namespace
 
 bool IsDecoderInputType(const CMediaType& type) {
-    return ValidVideoInfo(type) &&
+    return ValidInputVideoInfo(type) &&
            (type.subtype == MEDIASUBTYPE_ZJ2K || type.subtype == MEDIASUBTYPE_MJP2_ISO ||
             type.subtype == MEDIASUBTYPE_MJ2C);
 }

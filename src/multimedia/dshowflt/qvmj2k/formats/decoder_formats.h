@@ -5,7 +5,8 @@
 
 #include "src/multimedia/dshowflt/baseclasses/media/media_type.h"
 
-// A video type of JPEG 2000 frames, with a whole VIDEOINFOHEADER and a valid size.
+// A video type of JPEG 2000 frames, with a whole VIDEOINFOHEADER, a valid size and a header that
+// agrees with the rest of the type.
 bool IsDecoderInputType(const CMediaType& type);
 bool IsDecoderOutputSubtype(REFGUID subtype);
 

@@ -60,7 +60,7 @@ GrayRamp IsGrayRampPalette(const RGBQUAD* palette, DWORD count) {
 }
 
 bool IsEncoderInputType(const CMediaType& type) {
-    const VIDEOINFOHEADER* format = ValidVideoInfo(type);
+    const VIDEOINFOHEADER* format = ValidInputVideoInfo(type);
     if (!format || !SubtypeHasBitCount(type.subtype, format->bmiHeader.biBitCount)) return false;
     const std::size_t size = MaxEncodedSize(type);
     return size != 0 && size <= std::numeric_limits<LONG>::max();

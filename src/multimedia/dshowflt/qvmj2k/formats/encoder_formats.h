@@ -22,7 +22,8 @@ enum class GrayRamp { Ascending = 1, NoPalette = -1, NotGray = -2, Descending = 
 // The first entry is looked at even when `count` is zero.
 GrayRamp IsGrayRampPalette(const RGBQUAD* palette, DWORD count);
 
-// RGB24, RGB8 or deep gray, with a bit count to match and a size that can be coded.
+// RGB24, RGB8 or deep gray, with a bit count and a compression to match, a header that agrees with
+// the rest of the type, and a size that can be coded.
 bool IsEncoderInputType(const CMediaType& type);
 
 // The functions below take as `input` a type for which IsEncoderInputType holds.

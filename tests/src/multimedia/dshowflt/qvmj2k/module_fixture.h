@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 #include "src/multimedia/dshowflt/qvmj2k/qvmj2k.h"
 #include "tests/src/multimedia/dshowflt/host/desktop.h"
 
@@ -25,5 +26,7 @@ protected:
         return ratio;
     }
 
-    Desktop desktop_{LoadLibraryA(MODULE_PATH)};
+    // Let go of after each test, so that one which unloads the module can.
+    const UniqueModule module_{LoadLibraryA(MODULE_PATH)};
+    Desktop desktop_{module_.Get()};
 };

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "src/multimedia/dshowflt/baseclasses/com/com_ptr.h"
+#include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 #include "src/multimedia/dshowflt/baseclasses/server/filter_setup.h"
 #include "src/multimedia/dshowflt/qvmj2k/qvmj2k.h"
 #include "tests/src/multimedia/dshowflt/host/module_image.h"
@@ -24,7 +25,8 @@ Function Export(HMODULE module, const char* name) {
 }
 
 TEST(Module, ExportsFourFunctionsAndImportsOnlySystemLibraries) {
-    const HMODULE module = LoadLibraryA(MODULE_PATH);
+    const UniqueModule owner(LoadLibraryA(MODULE_PATH));
+    const HMODULE module = owner.Get();
     ASSERT_TRUE(module);
     EXPECT_EQ(ExportsOf(module),
               (std::vector<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
@@ -36,14 +38,13 @@ TEST(Module, ExportsFourFunctionsAndImportsOnlySystemLibraries) {
     for (std::string library : ImportedLibrariesOf(module)) {
         EXPECT_TRUE(system.contains(CharLowerA(library.data()))) << library;
     }
-    FreeLibrary(module);
 }
 
 TEST(Module, StaysWhileAnObjectOrALockRemains) {
     const ComScope com;
-    const HMODULE module = LoadLibraryA(MODULE_PATH);
-    const auto getClassObject = Export<LPFNGETCLASSOBJECT>(module, "DllGetClassObject");
-    const auto canUnloadNow = Export<LPFNCANUNLOADNOW>(module, "DllCanUnloadNow");
+    const UniqueModule module(LoadLibraryA(MODULE_PATH));
+    const auto getClassObject = Export<LPFNGETCLASSOBJECT>(module.Get(), "DllGetClassObject");
+    const auto canUnloadNow = Export<LPFNCANUNLOADNOW>(module.Get(), "DllCanUnloadNow");
 
     ComPtr<IClassFactory> factory;
     EXPECT_EQ(getClassObject(CLSID_FilterGraph, IID_IClassFactory, factory.PutVoid()),
@@ -66,7 +67,6 @@ TEST(Module, StaysWhileAnObjectOrALockRemains) {
         factory.Reset();
         EXPECT_EQ(canUnloadNow(), lock ? S_FALSE : S_OK);
     }
-    FreeLibrary(module);
 }
 
 // The sink takes no coded frames, and nobody names the decoder.

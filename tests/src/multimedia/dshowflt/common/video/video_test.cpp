@@ -105,6 +105,41 @@ TEST(InputTypes, AreAcceptedByTheirOwnFlagsOnly) {
     }
 }
 
+TEST(InputTypes, ThatAreBuiltAgreeWithThemselves) {
+    for (int number = 0; number < static_cast<int>(None); ++number) {
+        for (const GUID& formatType : {FORMAT_VideoInfo, FORMAT_VideoInfo2}) {
+            const auto format = static_cast<VideoPixelFormat>(number);
+            EXPECT_TRUE(IsConsistentVideoType(Make(format, 640, 480, formatType))) << number;
+        }
+    }
+}
+
+TEST(InputTypes, HaveTheCompressionThatTheirSubtypeStandsFor) {
+    constexpr GUID kMjp2 = {
+        FourCC("mjp2"), 0x5349, 0x4D4F, {'E', 'D', 'I', 'A', 'T', 'Y', 'P', 'E'}};
+    const struct {
+        GUID Subtype;
+        DWORD Compression;
+        bool Agrees;
+    } cases[] = {
+        {MEDIASUBTYPE_RGB32, BI_BITFIELDS, true},
+        {MEDIASUBTYPE_RGB555, BI_RGB, true},
+        {MEDIASUBTYPE_RGB565, BI_RGB, false},
+        {MEDIASUBTYPE_RGB24, BI_BITFIELDS, false},
+        {MEDIASUBTYPE_RGB8, BI_RLE8, false},
+        {FourCCSubtype(FourCC("v210")), FourCC("v210"), true},
+        {FourCCSubtype(FourCC("Y800")), FourCC("Y800"), true},
+        {FourCCSubtype(FourCC("ZJ2K")), BI_RGB, false},
+        {kMjp2, FourCC("mjp2"), true},
+        {kMjp2, BI_RGB, false},
+        {MEDIASUBTYPE_UDPStream, 0xDEADBEEF, true},  // Nothing is known of it.
+    };
+    for (const auto& [subtype, compression, agrees] : cases) {
+        EXPECT_EQ(IsCompressionOfSubtype(subtype, compression), agrees)
+            << GetGuidName(subtype) << " " << compression;
+    }
+}
+
 TEST(Frames, AreFilledAndCopiedWithinTheirBuffers) {
     const auto black = [](VideoPixelFormat format, LONG length) {
         Bytes buffer(length + 1, 7);
@@ -206,6 +241,7 @@ TEST(FormatBlocks, NothingIsReadBeyondAShortOne) {
             EXPECT_EQ(PixelFormatFromMediaType(type), Palette8);
             EXPECT_EQ(CopyPaletteBetweenTypes(target, type), E_INVALIDARG);
             EXPECT_TRUE(FAILED(CheckVideoInputType(type, kAcceptGray8, FormatMode::Both)));
+            IsConsistentVideoType(type);
             GetFrameRate(type);
             GetImageLayout(type, layout);
             GetPixelAspectRatio(type, aspect);

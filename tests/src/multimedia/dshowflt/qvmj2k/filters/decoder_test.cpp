@@ -8,6 +8,14 @@ namespace {
 const Bytes kSyccBoxes = {0,   0,   0,   23,  'j', 'p', '2', 'h', 0, 0, 0, 15,
                           'c', 'o', 'l', 'r', 1,   0,   0,   0,   0, 0, 18};
 
+// The type of the reference stream "sycc-420" as an ISO media source gives it, its code for the
+// compression.
+CMediaType Mjp2Sycc() {
+    CMediaType type = VideoType(MEDIASUBTYPE_MJP2_ISO, 68, 46, 24, kSyccBoxes);
+    VideoInfo(type).bmiHeader.biCompression = MEDIASUBTYPE_MJP2_ISO.Data1;
+    return type;
+}
+
 // The types of the reference streams "rgb-reversible" and "gray8", coded and decoded.
 CMediaType Coded(WORD bits = 24) {
     return VideoType(MEDIASUBTYPE_ZJ2K, 67, 45, bits);
@@ -131,8 +139,7 @@ TEST(DecoderStreams, ComeOutAsTheReferenceBitmaps) {
     } cases[] = {
         {"uyvy", VideoType(MEDIASUBTYPE_MJ2C, 68, 45, 16), MEDIASUBTYPE_UYVY, 0},
         {"uyvy-field", VideoType(MEDIASUBTYPE_MJ2C, 68, 44, 16), MEDIASUBTYPE_UYVY, 0},
-        {"sycc-420", VideoType(MEDIASUBTYPE_MJP2_ISO, 68, 46, 24, kSyccBoxes), MEDIASUBTYPE_RGB24,
-         1},
+        {"sycc-420", Mjp2Sycc(), MEDIASUBTYPE_RGB24, 1},
         {"rgba", Coded(32), MEDIASUBTYPE_RGB32, 0},
         {"gray16", Coded(16), MEDIASUBTYPE_ZGRY, 0},
     };
@@ -180,7 +187,7 @@ protected:
 WITH_ONE_AND_SEVERAL_WORKERS(Decoding);
 
 TEST_P(Decoding, ReconnectsForANewInputAndForgetsTheOldColourSpace) {
-    ASSERT_EQ(RunWith(VideoType(MEDIASUBTYPE_MJP2_ISO, 68, 46, 24, kSyccBoxes)), S_OK);
+    ASSERT_EQ(RunWith(Mjp2Sycc()), S_OK);
     Graph.Stop();
     Graph.DisconnectOutput(Source);
     Source->Type = Coded();
