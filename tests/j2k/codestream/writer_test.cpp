@@ -249,8 +249,7 @@ TEST(Writer, RefusesMoreTilePartsThanAnSotCanNumber) {
         int Order;
         int Split;
         int Layers;
-        bool ProgressionForEachLayer;  // Each in a POC segment of its own, in a tile-part of its
-                                       // own.
+        bool ProgressionForEachLayer;  // Each in the tile-part that it orders.
         J2kStatus Status;
     } cases[] = {
         {"PCRL, a tile-part for each resolution", kPCRL, kSplitAtResolution, 1, false,
