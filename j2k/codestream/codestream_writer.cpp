@@ -71,6 +71,13 @@ void Codestream::WriteMainHeader(ByteSink& sink) {
 }
 
 void Codestream::Write() {
+    // What no segment can hold is refused before any of it is written.
+    ByteSink counter;
+    if (!mainHeaderWritten_) WriteMainHeader(counter);
+    for (const TileEntry& entry : tiles_) {
+        if (entry.Live) entry.Live->CheckTilePartsToWrite();
+    }
+
     if (!mainHeaderWritten_) {
         WriteMainHeader(sink_);
         NoteBytesWritten(0, sink_.GetCount());

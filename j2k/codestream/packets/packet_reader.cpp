@@ -110,8 +110,10 @@ Packet::Start Packet::ReadStart() {
             return cutMarker ? Start::kEndOfTilePart : Start::kPacket;
         }
         if (marker.GetCode() != kSOP || !tile_.UsesSop()) return Start::kOutOfSequence;
-        // With its header elsewhere, a packet without SOP and body takes no room before the next.
-        if (input.HasPacked && PacketsAhead(ReadNsop(marker), tile_.GetPacketCount()) > 0) {
+        // With its header elsewhere, a packet without SOP and body takes no room before the next,
+        // unless no packet of the tile is without its SOP.
+        if (input.HasPacked && PacketsAhead(ReadNsop(marker), tile_.GetPacketCount()) > 0 &&
+            !HasEverySop()) {
             return Start::kPacket;
         }
         input.Body = ahead;

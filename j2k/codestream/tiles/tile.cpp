@@ -19,6 +19,7 @@ void Tile::Open() {
     if (components_.empty() || codestream_.GetParams().IsTreeChanged()) InitFromParameters();
     // A tile that the codestream does not have has no packets to put in order.
     if (!IsMissing()) sequencer_.Start();
+    if (!codestream_.IsDecoding()) RequireTilePartsFit();
     needsOpening_ = false;
 }
 

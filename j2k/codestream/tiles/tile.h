@@ -102,6 +102,9 @@ public:
     // The bytes of the tile-part headers still to be written, but for the packet lengths in their
     // PLT segments. Packets not yet ready are taken to join the tile-parts that they fall into.
     std::int64_t MeasureTilePartHeaders();
+    // Refuses the tile-parts that the next flush would write if a segment cannot describe them,
+    // before it writes a byte.
+    void CheckTilePartsToWrite();
 
 private:
     void InitFromParameters();
@@ -119,7 +122,22 @@ private:
     bool SkipIndexedPrecinct(const PacketId& packet, std::int64_t address);
     void FinishReading();
 
+    // These step the sequencer on; the callers put it back.
+    template <class Visit>
+    std::int64_t StepOverTilePart(bool all, Visit visit);
+    std::vector<std::int64_t> StepOverReadyTilePart();
+    // The lengths of the packets that the next tile-part would hold; 0 for any not measured yet.
     std::vector<std::int64_t> PlanTilePart();
+    // The packets of each tile-part still to be written. Those not yet ready are taken to join the
+    // tile-parts that they fall into.
+    std::vector<std::int64_t> PlanTileParts();
+    // Even with all its packets ready, a tile may need more tile-parts than an SOT can number, or
+    // progressions that wait for a tile-part without packets, which is never written.
+    void RequireTilePartsFit();
+    void WriteTilePartHeader(ByteSink& sink, int tilePart, std::span<const std::int64_t> lengths);
+    // Psot of a tile-part whose packets have these lengths, all measured. Refuses a tile-part that
+    // no SOT or PLT segment can describe.
+    std::int64_t MeasureTilePart(int tilePart, std::span<const std::int64_t> lengths);
     Precinct* FindReadyPrecinct(const std::optional<PacketId>& packet);
 
     // Calls `visit` for every precinct that is loaded.

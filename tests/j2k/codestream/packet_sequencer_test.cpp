@@ -307,6 +307,16 @@ TEST(PacketSequencer, AnEncoderRefusesProgressionsThatCannotOrderEveryPacket) {
     }
 }
 
+// Instance k of a tile's records comes in tile-part k. Here tile-part 1 would have no packets, so
+// neither it nor the records of instance 2 would ever be written.
+TEST(PacketSequencer, AnEncoderRefusesProgressionsThatWaitForATilePartThatNeverComes) {
+    Writer writer;
+    writer->GetParams().Attach<PocParams>(0).SetProgression(0, {0, 0, 1, 2, 3, kLRCP});
+    writer->GetParams().Attach<PocParams>(0).SetProgression(0, {2, 0, 1, 4, 3, kLRCP});
+    EXPECT_EQ(StatusOf([&] { writer.Write(Paint({})); }), J2kStatus::CorruptStream);
+    EXPECT_EQ(writer->GetTotalBytes(), 0);
+}
+
 // Tile-part 0 follows the main header's records until the tile's own begin, in tile-part 1.
 TEST(PacketSequencer, AnEncoderBeginsATileWithTheMainHeadersProgressionsBeforeItsOwn) {
     Writer writer;
@@ -335,6 +345,7 @@ TEST(PacketSequencer, AnEncoderBeginsATileWithItsFirstProgressionsWhereverTheySt
         const J2kStatus status = StatusOf([&] { stream = writer.Write(Paint({})); });
         if (!split) {
             EXPECT_EQ(status, J2kStatus::CorruptStream) << "in a tile-part never written";
+            EXPECT_EQ(writer->GetTotalBytes(), 0) << "refused before anything is written";
             continue;
         }
         ASSERT_EQ(status, J2kStatus::Ok);

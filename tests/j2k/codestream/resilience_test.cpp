@@ -1,7 +1,9 @@
 // The three decoding modes on streams with a damaged packet or code-block.
+#include <map>
+
 #include <gtest/gtest.h>
 
-#include "tests/j2k/fixtures/channels.h"
+#include "tests/j2k/fixtures/dice.h"
 #include "tests/j2k/fixtures/stream_parts.h"
 
 namespace j2k::test {
@@ -145,10 +147,29 @@ TEST(Resilience, WithSopEverywhereStrayBytesAndAFarCounterAreSeenThrough) {
     EXPECT_EQ(LargestDifference(read(emptied), read(farAhead)), 0);
 }
 
+// The number of a tile's SOP from the count of packets before it in the tile, whether it is the
+// first of a tile-part, and the number of the SOP before it (-1 at the first of the tile).
+using Numbering = int (*)(Dice& dice, int packet, bool startsTilePart, int previous);
+
+Bytes Renumbered(StreamParts parts, Numbering numbering) {
+    Dice dice(21);
+    std::map<int, std::pair<int, int>> tiles;  // Packets numbered so far, and the last number.
+    for (TilePartParts& part : parts.TileParts) {
+        auto& [packet, previous] = tiles.try_emplace(part.Tile, 0, -1).first->second;
+        bool starts = true;
+        for (std::size_t at = FindMarker(part.Body, kSOP); at != std::string::npos;
+             at = FindMarker(part.Body, kSOP, at + kSopBytes)) {
+            previous = numbering(dice, packet++, std::exchange(starts, false), previous) & 0xFFFF;
+            part.Body.at(at + 4) = static_cast<std::uint8_t>(previous >> 8);
+            part.Body.at(at + 5) = static_cast<std::uint8_t>(previous);
+        }
+    }
+    return parts.Join();
+}
+
 // Some encoders count packets otherwise than A.8.1 asks. Where no packet is missing, the numbers
 // tell nothing, and the packets are read in their places.
 TEST(Resilience, PacketsNumberedOutOfSequenceAreReadInTheirPlaces) {
-    constexpr int kPackets = 6 * 3;
     const Layout layout;
     for (const bool eph : {false, true}) {
         SCOPED_TRACE(eph ? "with EPH" : "without EPH");
@@ -159,19 +180,11 @@ TEST(Resilience, PacketsNumberedOutOfSequenceAreReadInTheirPlaces) {
         writer.Params<OrgParams>().SetInt(Ztwx, kSplitAtResolution);
         const Bytes sound = writer.Write(Paint(layout));
 
-        StreamParts parts(sound);
+        const StreamParts parts(sound);
         ASSERT_EQ(parts.TileParts.size(), 6u);
-        int packet = 0;
-        for (TilePartParts& part : parts.TileParts) {
-            for (std::size_t at = FindMarker(part.Body, kSOP); at != std::string::npos;
-                 at = FindMarker(part.Body, kSOP, at + kSopBytes), ++packet) {
-                const int number = packet / 3 * 6 + packet % 3;  // 0, 1, 2, 6, 7, 8, 12, ...
-                part.Body.at(at + 4) = static_cast<std::uint8_t>(number >> 8);
-                part.Body.at(at + 5) = static_cast<std::uint8_t>(number);
-            }
-        }
-        ASSERT_EQ(packet, kPackets);
-        const Bytes renumbered = parts.Join();
+        const Bytes renumbered = Renumbered(parts, [](Dice&, int packet, bool, int) {
+            return packet / 3 * 6 + packet % 3;  // 0, 1, 2, 6, 7, 8, 12, ...
+        });
 
         const Channels expected = Read(sound);
         for (const auto setMode : kModes) {
@@ -179,6 +192,79 @@ TEST(Resilience, PacketsNumberedOutOfSequenceAreReadInTheirPlaces) {
         }
         const Bitmap like = ToBitmap(expected);
         EXPECT_EQ(Decoded(renumbered, like).Data, Decoded(sound, like).Data);
+    }
+}
+
+// With the headers in PPM or PPT segments, the SOP markers stay in the bodies, in front of the
+// bytes of their packets. Where every packet has one, it belongs to the packet that is due.
+TEST(Resilience, PackedHeadersNumberedAnyhowAreReadInTheirPlaces) {
+    const struct {
+        const char* What;
+        Layout Shape;
+        void (*Style)(Writer&);
+        std::size_t TileParts;
+    } streams[] = {
+        {"two tiles in RPCL",
+         {.Image = {0, 0, 122, 53}, .Tiles = {{}, {86, 53}}},
+         [](Writer& writer) { writer.Cod().SetInt(SGcod_Porder, kRPCL); },
+         2},
+        {"tiles of 23 x 35 in RLCP, split by resolution",
+         {.Image = {0, 0, 46, 88}, .Tiles = {{}, {35, 23}}},
+         [](Writer& writer) {
+             writer.Cod().SetInt(SGcod_Porder, kRLCP);
+             writer.Params<OrgParams>().SetInt(Ztwx, kSplitAtResolution);
+         },
+         8 * 4},
+        {"one component in precincts, split by layer",
+         {.Components = {Unsigned(8)}},
+         [](Writer& writer) {
+             writer.Cod().SetInt(SPcod_DecompLevels, 4);
+             writer.Cod().SetPair(SPcod_Precincts, Size{16, 16});
+             writer.Params<OrgParams>().SetInt(Ztwx, kSplitAtLayer);
+         },
+         3},
+    };
+    const struct {
+        const char* What;
+        Numbering Number;
+    } numberings[] = {
+        {"in sequence", [](Dice&, int packet, bool, int) { return packet; }},
+        {"every number 0", [](Dice&, int, bool, int) { return 0; }},
+        {"from a random start",
+         [](Dice& dice, int, bool, int previous) {
+             return previous < 0 ? dice.Between(0, 0xFFFF) : previous + 1;
+         }},
+        {"every number random", [](Dice& dice, int, bool, int) { return dice.Between(0, 0xFFFF); }},
+        {"a jump at each new tile-part",
+         [](Dice& dice, int, bool startsTilePart, int previous) {
+             return previous + 1 + (startsTilePart && previous >= 0 ? dice.Between(1, 5) : 0);
+         }},
+        {"through 65535 to 0",
+         [](Dice&, int, bool, int previous) { return previous < 0 ? 0xFFFF - 5 : previous + 1; }},
+    };
+    for (const auto& [what, layout, style, tileParts] : streams) {
+        Writer writer(layout);
+        writer.UseLayers(3);
+        writer.Cod().SetBool(Scod_SOP, true);
+        writer.Cod().SetBool(Scod_EPH, true);
+        style(writer);
+        const StreamParts sound(writer.Write(Paint(layout)));
+        ASSERT_EQ(sound.TileParts.size(), tileParts) << what;
+        for (const int code : {kPPM, kPPT}) {
+            const StreamParts packed(WithPackedHeaders(sound, code, 1));
+            const Channels expected = Read(packed.Join());
+            ASSERT_EQ(LargestDifference(expected, Paint(layout)), 0) << what;
+            const Bitmap like = ToBitmap(expected);
+            for (const auto& [numbers, number] : numberings) {
+                SCOPED_TRACE(testing::Message()
+                             << what << ", " << (code == kPPM ? "PPM" : "PPT") << ", " << numbers);
+                const Bytes renumbered = Renumbered(packed, number);
+                for (const auto setMode : kModes) {
+                    EXPECT_EQ(LargestDifference(ReadSound(renumbered, setMode), expected), 0);
+                }
+                EXPECT_EQ(Decoded(renumbered, like).Data, Decoded(packed.Join(), like).Data);
+            }
+        }
     }
 }
 

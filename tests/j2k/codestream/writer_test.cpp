@@ -239,6 +239,76 @@ TEST(Writer, RefusesQuantisationThatASegmentCannotHold) {
     }
 }
 
+// Eight bits number a tile's tile-parts (A.4.2). A tile that needs more is refused before a byte
+// is written, as are the layouts that a segment cannot hold.
+TEST(Writer, RefusesMoreTilePartsThanAnSotCanNumber) {
+    using enum J2kStatus;
+    const Layout wide{{0, 0, 3, 4097}, {Unsigned(8), Unsigned(8)}};
+    const struct {
+        const char* What;
+        int Order;
+        int Split;
+        int Layers;
+        bool ProgressionForEachLayer;  // Each in the tile-part that it orders.
+        J2kStatus Status;
+    } cases[] = {
+        {"PCRL, a tile-part for each resolution", kPCRL, kSplitAtResolution, 1, false,
+         InvalidParameters},
+        {"PCRL, a tile-part for each component", kPCRL, kSplitAtComponent, 1, false,
+         InvalidParameters},
+        {"CPRL, a tile-part for each resolution", kCPRL, kSplitAtResolution, 1, false,
+         InvalidParameters},
+        {"a tile-part for each of 256 layers", kLRCP, kSplitAtLayer, 256, false, InvalidParameters},
+        {"a tile-part for each of 255 layers", kLRCP, kSplitAtLayer, 255, false, Ok},
+        {"a progression for each of 256 layers", kLRCP, 0, 256, true, InvalidParameters},
+    };
+    const Channels image = Paint(wide);
+    for (const auto& [what, order, split, layers, progressions, status] : cases) {
+        Writer writer(wide);
+        writer.Cod().SetPair(SPcod_Precincts, Size{32, 32});
+        writer.Cod().SetInt(SGcod_Porder, order);
+        writer.Params<OrgParams>().SetInt(Ztwx, split);
+        writer.Cod().SetInt(SGcod_Layers, layers);
+        writer.Thresholds.assign(layers - 1, UINT16_MAX);
+        writer.Thresholds.push_back(0);
+        for (int layer = 0; progressions && layer < layers; ++layer) {
+            PocParams& poc =
+                layer == 0 ? writer.Params<PocParams>(0) : writer->GetParams().Attach<PocParams>(0);
+            poc.SetProgression(0, {0, 0, layer + 1, 33, 2, kLRCP});
+        }
+        Bytes stream;
+        EXPECT_EQ(StatusOf([&] { stream = writer.Write(image); }), status) << what;
+        EXPECT_EQ(writer->GetTotalBytes() > 0, status == Ok)
+            << what << ", " << writer->GetTotalBytes() << " bytes";
+        if (status == Ok) {
+            EXPECT_EQ(LargestDifference(image, Read(stream)), 0) << what;
+        }
+    }
+}
+
+// Each flush of a tile whose rows are still coming may need a tile-part of its own. The one that
+// would need the 256th writes nothing.
+TEST(Writer, RefusesAFlushThatWouldNeedATilePartMoreThanAnSotCanNumber) {
+    const Layout tall{{0, 0, 4 * 300, 4}, {Unsigned(8)}};
+    Writer writer(tall);
+    writer.Cod().SetInt(SPcod_DecompLevels, 0);
+    writer.Cod().SetPair(SPcod_XYBlock, Size{4, 4});
+    writer.Cod().SetPair(SPcod_Precincts, Size{4, 4});
+    int flushes = 0;
+    std::int64_t bytes = 0;
+    const J2kStatus status = StatusOf([&] {
+        writer.Code(Paint(tall), [&] {
+            if (!writer->ReadyForFlush()) return;
+            bytes = writer->GetTotalBytes();
+            ++flushes;
+            writer.Flush();
+        });
+    });
+    EXPECT_EQ(status, J2kStatus::InvalidParameters);
+    EXPECT_EQ(flushes, 256);
+    EXPECT_EQ(writer->GetTotalBytes(), bytes);
+}
+
 // The grids' anchors are not ISO/IEC 15444-1: a reader of it would refuse the stream.
 TEST(Writer, RefusesToMoveTheGridsOffTheOrigin) {
     for (const Point anchor : {Point{0, 1}, Point{1, 0}, Point{1, 1}}) {
