@@ -103,6 +103,20 @@ LONG ToWholeBlocks(std::int64_t length, LONG block, bool grow) {
     return ZeroUnlessItFits(grow ? RoundUp(length, block) : length / block * block);
 }
 
+// Sources differ in the case in which they spell a code, as the file that they read it from does.
+bool IsSameFourCC(DWORD a, DWORD b) {
+    constexpr DWORD kCaseBits = 0x20202020;
+    const auto isLetter = [](DWORD code, int shift) {
+        const char c = static_cast<char>(code >> shift | 0x20);
+        return 'a' <= c && c <= 'z';
+    };
+    if ((a ^ b) & ~kCaseBits) return false;
+    for (int shift = 0; shift < 32; shift += 8) {
+        if ((a ^ b) >> shift & 0x20 && !isLetter(a, shift)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 VideoPixelFormat PixelFormatFromMediaType(const AM_MEDIA_TYPE& type) {
@@ -134,7 +148,7 @@ SIZE GetChromaBlock(VideoPixelFormat format) {
 
 bool IsCompressionOfSubtype(const GUID& subtype, DWORD compression) {
     const bool coded = ClassifySubtypeGuid(subtype) != SubtypeForm::Other;
-    if (coded && compression == subtype.Data1) return true;
+    if (coded && IsSameFourCC(compression, subtype.Data1)) return true;
     const VideoPixelFormat format = FirstFormatOfSubtype(subtype);
     const FormatRow* row = FindRow(format);
     if (!row) return !coded;

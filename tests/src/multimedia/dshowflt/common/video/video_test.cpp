@@ -131,6 +131,9 @@ TEST(InputTypes, HaveTheCompressionThatTheirSubtypeStandsFor) {
         {FourCCSubtype(FourCC("Y800")), FourCC("Y800"), true},
         {FourCCSubtype(FourCC("ZJ2K")), BI_RGB, false},
         {kMjp2, FourCC("mjp2"), true},
+        {kMjp2, FourCC("MJP2"), true},
+        {FourCCSubtype(FourCC("MJ2C")), FourCC("mj2c"), true},
+        {FourCCSubtype(FourCC("MJ2C")), FourCC("MJ2C") ^ 0x00200000, false},  // Not a letter.
         {kMjp2, BI_RGB, false},
         {MEDIASUBTYPE_UDPStream, 0xDEADBEEF, true},  // Nothing is known of it.
     };
