@@ -1,5 +1,8 @@
 #include "j2k/pipeline/blocks/decoding_passes.h"
 
+#include <concepts>
+#include <optional>
+
 #include "j2k/pipeline/blocks/coding_passes.h"
 #include "j2k/pipeline/dispatch.h"
 
@@ -19,6 +22,19 @@ public:
         return registers_.DecodeZeros(state_.Contexts[kRunContext], limit);
     }
     unsigned GetRow() { return registers_.DecodeUniform2(); }
+
+    // Takes `count` decisions in a context at once if each is sure to be its more probable symbol,
+    // and returns that. Until A or C runs low, such a decision only takes Qe off both (C.3.2).
+    std::optional<unsigned> GetMoreProbable(unsigned context, unsigned count) {
+        constexpr int kShift = MqDecoder::kLookAheadBits;
+        const MqContext settled = state_.Contexts[context];
+        const unsigned taken = count * settled.Qe();
+        const MqDecoder::Word slack = std::min(registers_.C, registers_.A - MqDecoder::kMinA);
+        if (slack >> kShift < taken) return {};
+        registers_.A -= MqDecoder::Word{taken} << kShift;
+        registers_.C -= MqDecoder::Word{taken} << kShift;
+        return settled.Mps();
+    }
 
 private:
     BlockDecoderState& state_;
@@ -55,6 +71,20 @@ public:
 
     void CodeRefinement(std::uint32_t& sample, unsigned context) {
         sample += (2 * source_.Get(context) - 1) * half_;
+    }
+
+    bool CodeRefinementsOfGroup(const BlockScan& scan, const GroupView& group, ScanMask samples,
+                                unsigned context) requires std::same_as<Source, MqSource> {
+        const auto decision = source_.GetMoreProbable(context, std::popcount(samples));
+        if (decision) scan.AddToSamples(group, samples, (2 * *decision - 1) * half_);
+        return decision.has_value();
+    }
+
+    bool CodeRefinementsOfBlock(const BlockScan& scan,
+                                unsigned context) requires std::same_as<Source, MqSource> {
+        const auto decision = source_.GetMoreProbable(context, scan.SampleCount());
+        if (decision) scan.AddToAllSamples((2 * *decision - 1) * half_);
+        return decision.has_value();
     }
 
     unsigned CodeRun(unsigned from, unsigned to) {
