@@ -100,8 +100,10 @@ void RefinementPass(Coder& coder, const BlockScan& scan) {
         const ScanMask raised = again | masks.Neighboured;
         masks.Refined = pending;
         if constexpr (requires { coder.CodeRefinementsOfGroup(scan, group, pending, 0u); }) {
-            if (!pending) return;
-            const auto context = SharedRefinementContext(pending, again, raised);
+            // Groups refined whole, as in dense coding, are the ones worth the test.
+            const auto context = pending == masks.Inside
+                                     ? SharedRefinementContext(pending, again, raised)
+                                     : std::nullopt;
             if (context && coder.CodeRefinementsOfGroup(scan, group, pending, *context)) return;
         }
         for (; pending; pending &= pending - 1) {
