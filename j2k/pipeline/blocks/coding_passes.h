@@ -8,9 +8,9 @@
 //     bool CodeSignificance(unsigned position, unsigned context);
 //     unsigned CodeSign(std::uint32_t& sample, unsigned context, unsigned flip);
 //     void CodeRefinement(std::uint32_t& sample, unsigned context);
-//     // Optional: code the refinements of `samples`, or of all the block's, all in `context`, at
-//     // once if they can.
-//     bool CodeRefinementsOfGroup(const BlockScan& scan, const GroupView& group, ScanMask samples,
+//     // Optional: code the refinements of `samples`, all in `context`; or of all the block's, if
+//     // they can be coded at once.
+//     void CodeRefinementsOfGroup(const BlockScan& scan, const GroupView& group, ScanMask samples,
 //                                 unsigned context);
 //     bool CodeRefinementsOfBlock(const BlockScan& scan, unsigned context);
 //     // The position of the first 1 in the whole columns from `from` up to `to`, else `to`.
@@ -104,7 +104,7 @@ void RefinementPass(Coder& coder, const BlockScan& scan) {
             const auto context = pending == masks.Inside
                                      ? SharedRefinementContext(pending, again, raised)
                                      : std::nullopt;
-            if (context && coder.CodeRefinementsOfGroup(scan, group, pending, *context)) return;
+            if (context) return coder.CodeRefinementsOfGroup(scan, group, pending, *context);
         }
         for (; pending; pending &= pending - 1) {
             const unsigned position = FirstPosition(pending);

@@ -1,7 +1,6 @@
 #include "j2k/pipeline/blocks/decoding_passes.h"
 
 #include <concepts>
-#include <optional>
 
 #include "j2k/pipeline/blocks/coding_passes.h"
 #include "j2k/pipeline/dispatch.h"
@@ -23,18 +22,22 @@ public:
     }
     unsigned GetRow() { return registers_.DecodeUniform2(); }
 
-    // Takes `count` decisions in a context at once if each is sure to be its more probable symbol,
-    // and returns that. Until A or C runs low, such a decision only takes Qe off both (C.3.2).
-    std::optional<unsigned> GetMoreProbable(unsigned context, unsigned count) {
+    // Takes at once as many of the next `count` decisions in a context as are sure to be its more
+    // probable symbol: until A or C runs low, each only takes Qe off both (C.3.2). Returns how many
+    // it took: all or none, or with `some`, any number where that saves several decisions.
+    unsigned TakeMoreProbable(unsigned context, unsigned count, bool some) {
         constexpr int kShift = MqDecoder::kLookAheadBits;
-        const MqContext settled = state_.Contexts[context];
-        const unsigned taken = count * settled.Qe();
+        constexpr unsigned kWorthDividing = 4;
+        const unsigned qe = state_.Contexts[context].Qe();
         const MqDecoder::Word slack = std::min(registers_.C, registers_.A - MqDecoder::kMinA);
-        if (slack >> kShift < taken) return {};
-        registers_.A -= MqDecoder::Word{taken} << kShift;
-        registers_.C -= MqDecoder::Word{taken} << kShift;
-        return settled.Mps();
+        const auto room = static_cast<unsigned>(slack >> kShift);
+        unsigned taken = count;
+        if (room < count * qe) taken = some && room >= kWorthDividing * qe ? room / qe : 0;
+        registers_.A -= MqDecoder::Word{taken * qe} << kShift;
+        registers_.C -= MqDecoder::Word{taken * qe} << kShift;
+        return taken;
     }
+    unsigned GetMoreProbable(unsigned context) const { return state_.Contexts[context].Mps(); }
 
 private:
     BlockDecoderState& state_;
@@ -73,18 +76,31 @@ public:
         sample += (2 * source_.Get(context) - 1) * half_;
     }
 
-    bool CodeRefinementsOfGroup(const BlockScan& scan, const GroupView& group, ScanMask samples,
+    // Each run of decisions that the MQ decoder vouches for is taken at once, and the decision
+    // that ends it by itself.
+    void CodeRefinementsOfGroup(const BlockScan& scan, const GroupView& group, ScanMask samples,
                                 unsigned context) requires std::same_as<Source, MqSource> {
-        const auto decision = source_.GetMoreProbable(context, std::popcount(samples));
-        if (decision) scan.AddToSamples(group, samples, (2 * *decision - 1) * half_);
-        return decision.has_value();
+        for (; samples; samples &= samples - 1) {
+            const auto count = static_cast<unsigned>(std::popcount(samples));
+            const unsigned taken = source_.TakeMoreProbable(context, count, true);
+            const std::uint32_t step = (2 * source_.GetMoreProbable(context) - 1) * half_;
+            if (taken == count) {
+                scan.AddToSamples(group, samples, step);
+                break;
+            }
+            for (unsigned i = 0; i < taken; ++i, samples &= samples - 1) {
+                scan.Sample(group, FirstPosition(samples)) += step;
+            }
+            CodeRefinement(scan.Sample(group, FirstPosition(samples)), context);
+        }
     }
 
     bool CodeRefinementsOfBlock(const BlockScan& scan,
                                 unsigned context) requires std::same_as<Source, MqSource> {
-        const auto decision = source_.GetMoreProbable(context, scan.SampleCount());
-        if (decision) scan.AddToAllSamples((2 * *decision - 1) * half_);
-        return decision.has_value();
+        const unsigned count = scan.SampleCount();
+        if (source_.TakeMoreProbable(context, count, false) < count) return false;
+        scan.AddToAllSamples((2 * source_.GetMoreProbable(context) - 1) * half_);
+        return true;
     }
 
     unsigned CodeRun(unsigned from, unsigned to) {
