@@ -19,6 +19,7 @@ constexpr int GuardedCount(int stripes, std::ptrdiff_t stride) {
 
 BlockScan::BlockScan(CodeBlockBuffer& block)
     : width_(block.GetSize().Width),
+      height_(block.GetSize().Height),
       stripes_(static_cast<int>(CeilDiv(block.GetSize().Height, kStripeRows))),
       wordStride_(width_ + 1),
       groupStride_(static_cast<std::ptrdiff_t>(CeilDiv(width_, kGroupColumns)) + 1),
@@ -26,7 +27,8 @@ BlockScan::BlockScan(CodeBlockBuffer& block)
       seenFromAbove_(block.GetStyle() & kVerticallyCausal ? 0 : kTopRow),
       adjacentStripe_{-wordStride_, wordStride_, wordStride_, wordStride_},
       marks_(block.GetStyle() & kVerticallyCausal ? kCausalMarks : kMarks),
-      zeroCoding_(kZeroCodingTables[static_cast<int>(block.GetOrientation())]) {
+      zeroCoding_(kZeroCodingTables[static_cast<int>(block.GetOrientation())]),
+      insignificant_(SampleCount()) {
     const int wordCount = GuardedCount(stripes_, wordStride_);
     block.ReserveContextWords(std::max(2 * wordCount, kMinContextWords));
     std::fill_n(block.ContextWords(), 2 * wordCount, 0);

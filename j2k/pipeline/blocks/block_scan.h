@@ -81,6 +81,15 @@ public:
 
     int Width() const { return width_; }
 
+    // Each significance pass, which starts a bit-plane, tells this. Returns the number of planes
+    // that have started with every sample of the block significant, up to this one, or 0.
+    int StartPlane() const {
+        settledPlanes_ = insignificant_ == 0 ? settledPlanes_ + 1 : 0;
+        return settledPlanes_;
+    }
+    int GetSettledPlanes() const { return settledPlanes_; }
+    int SampleCount() const { return width_ * height_; }
+
     std::uint32_t& Sample(const GroupView& group, unsigned position) const {
         return group.Samples[sampleOffsets_[position]];
     }
@@ -89,6 +98,12 @@ public:
     }
     unsigned SignCodingEntry(const GroupView& group, unsigned position) const {
         return signCoding_[ByteOf(group.SignWords, position)];
+    }
+
+    // Adds the same to each of `samples`: to whole rows at a time where it can.
+    void AddToSamples(const GroupView& group, ScanMask samples, std::uint32_t addend) const;
+    void AddToAllSamples(std::uint32_t addend) const {
+        for (int i = 0; i < SampleCount(); ++i) samples_[i] += addend;
     }
 
     // These tell the context words around a sample that it has become significant, and with what
@@ -115,6 +130,7 @@ private:
     void MarkBlockEdges(int height);
 
     int width_;
+    int height_;
     int stripes_;
     // Guard entries surround the words and the groups, so that marking needs no edge tests.
     std::ptrdiff_t wordStride_;
@@ -130,7 +146,22 @@ private:
     StripeMarks marks_;
     ContextTable zeroCoding_;
     ContextTable signCoding_ = kSignCodingTable;
+    // The passes see the scan as const, as they do the arrays that it points to.
+    mutable int insignificant_;
+    mutable int settledPlanes_ = 0;
 };
+
+inline void BlockScan::AddToSamples(const GroupView& group, ScanMask samples,
+                                    std::uint32_t addend) const {
+    if (samples != ~ScanMask{0}) {
+        for (; samples; samples &= samples - 1) Sample(group, FirstPosition(samples)) += addend;
+        return;
+    }
+    for (int row = 0; row < kStripeRows; ++row) {
+        std::uint32_t* const samplesOfRow = group.Samples + row * width_;
+        for (int column = 0; column < kGroupColumns; ++column) samplesOfRow[column] += addend;
+    }
+}
 
 inline void BlockScan::MarkSignificance(const GroupView& group, unsigned position) const {
     const WordMarks& marks = marks_[RowOf(position)].Significance;
@@ -154,6 +185,7 @@ inline void BlockScan::MarkGroups(const GroupView& group, ScanMask samples) cons
     SampleGroup* const groupAbove = group.Masks - groupStride_;
     SampleGroup* const groupBelow = group.Masks + groupStride_;
     group.Masks->Significant |= samples;
+    insignificant_ -= std::popcount(samples);
     MarkNeighboured(group.Masks, vertical, vertical | samples);
     MarkNeighboured(groupAbove, above, above);
     MarkNeighboured(groupBelow, below, below);

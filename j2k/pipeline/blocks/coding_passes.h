@@ -8,9 +8,16 @@
 //     bool CodeSignificance(unsigned position, unsigned context);
 //     unsigned CodeSign(std::uint32_t& sample, unsigned context, unsigned flip);
 //     void CodeRefinement(std::uint32_t& sample, unsigned context);
+//     // Optional: code the refinements of `samples`, all in `context`; or of all the block's, if
+//     // they can be coded at once.
+//     void CodeRefinementsOfGroup(const BlockScan& scan, const GroupView& group, ScanMask samples,
+//                                 unsigned context);
+//     bool CodeRefinementsOfBlock(const BlockScan& scan, unsigned context);
 //     // The position of the first 1 in the whole columns from `from` up to `to`, else `to`.
 //     unsigned CodeRun(unsigned from, unsigned to);
 #pragma once
+
+#include <optional>
 
 #include "j2k/pipeline/blocks/block_scan.h"
 
@@ -40,6 +47,7 @@ void MakeSignificant(Coder& coder, const BlockScan& scan, const GroupView& group
 // Codes the insignificant samples that have a significant neighbour by the time they are reached.
 template <class Coder>
 void SignificancePass(Coder& coder, const BlockScan& scan) {
+    if (scan.StartPlane() > 0) return;
     scan.ForEachGroup([&](const GroupView& group) {
         SampleGroup& masks = *group.Masks;
         const ScanMask insignificant = masks.Inside & ~masks.Significant;
@@ -64,15 +72,40 @@ void SignificancePass(Coder& coder, const BlockScan& scan) {
     });
 }
 
+// The context of Table D.4 that all of `samples` share, if they do. `raised` includes `again`.
+constexpr std::optional<unsigned> SharedRefinementContext(ScanMask samples, ScanMask again,
+                                                          ScanMask raised) {
+    const std::array<ScanMask, 3> samplesOfStep = {~raised, raised & ~again, again};
+    for (unsigned step = 0; step < samplesOfStep.size(); ++step) {
+        if ((samples & ~samplesOfStep[step]) == 0) return kFirstRefinementContext + step;
+    }
+    return {};
+}
+
 // Codes the samples that were significant before this bit-plane, in the contexts of Table D.4.
+// A coder may code samples that share a context at once: a group's, or the block's when they were
+// all refined on the plane before.
 template <class Coder>
 void RefinementPass(Coder& coder, const BlockScan& scan) {
+    if constexpr (requires { coder.CodeRefinementsOfBlock(scan, 0u); }) {
+        constexpr unsigned kRefinedBefore = kFirstRefinementContext + 2;
+        if (scan.GetSettledPlanes() >= 2 && coder.CodeRefinementsOfBlock(scan, kRefinedBefore)) {
+            return;
+        }
+    }
     scan.ForEachGroup([&](const GroupView& group) {
         SampleGroup& masks = *group.Masks;
         ScanMask pending = masks.Significant & ~masks.Visited;
         const ScanMask again = masks.Refined;
         const ScanMask raised = again | masks.Neighboured;
         masks.Refined = pending;
+        if constexpr (requires { coder.CodeRefinementsOfGroup(scan, group, pending, 0u); }) {
+            // Groups refined whole, as in dense coding, are the ones worth the test.
+            const auto context = pending == masks.Inside
+                                     ? SharedRefinementContext(pending, again, raised)
+                                     : std::nullopt;
+            if (context) return coder.CodeRefinementsOfGroup(scan, group, pending, *context);
+        }
         for (; pending; pending &= pending - 1) {
             const unsigned position = FirstPosition(pending);
             const unsigned step = (raised >> position & 1) + (again >> position & 1);
@@ -84,6 +117,8 @@ void RefinementPass(Coder& coder, const BlockScan& scan) {
 // Codes all other samples. Columns with nothing significant in or around them are coded as runs.
 template <class Coder>
 void CleanupPass(Coder& coder, const BlockScan& scan) {
+    // Then the significance pass visited nothing, and no group has a sample left to code.
+    if (scan.GetSettledPlanes() > 0) return;
     scan.ForEachGroup([&](const GroupView& group) {
         SampleGroup& masks = *group.Masks;
         ScanMask pending = masks.Inside & ~(masks.Significant | masks.Visited);

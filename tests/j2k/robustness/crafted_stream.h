@@ -27,6 +27,12 @@ struct Claims {
 class CraftedStream {
 public:
     explicit CraftedStream(const Claims& claims);
+    // A stream that is whole already, such as one of our encoder's.
+    static CraftedStream Of(Bytes bytes) {
+        CraftedStream stream({});
+        stream.bytes_ = std::move(bytes);
+        return stream;
+    }
 
     // A segment of the main header, ahead of all tile-parts.
     CraftedStream& Add(const Bytes& segment);

@@ -1,6 +1,7 @@
 // Hostile streams take little memory and end as they should. bench/worst_case_streams times them.
 #include <gtest/gtest.h>
 
+#include "tests/j2k/fixtures/channels.h"
 #include "tests/j2k/fixtures/watched_heap.h"
 #include "tests/j2k/robustness/worst_cases.h"
 
@@ -20,6 +21,16 @@ TEST_P(WorstCaseStream, TakesLittleMemory) {
     EXPECT_EQ(status, GetParam().Status);
     EXPECT_LE(peak, 64 << 20);
     RecordProperty("PeakKilobytes", static_cast<int>(peak >> 10));
+}
+
+// Each plane of a densely coded picture counts, which bitmaps of 8 bits a sample cannot all show.
+TEST(BlankPicture, DecodesToItsSamplesExactly) {
+    for (const BlankPicture& picture : kBlankPictures) {
+        for (const Channel& channel : Read(EncodedBlank(picture))) {
+            EXPECT_EQ(std::ranges::count(channel.Samples, 0), std::ssize(channel.Samples))
+                << picture.Components << " components of " << picture.Precision << " bits";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, WorstCaseStream, testing::ValuesIn(WorstCases()),

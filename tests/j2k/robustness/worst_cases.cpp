@@ -1,5 +1,7 @@
 #include "tests/j2k/robustness/worst_cases.h"
 
+#include "tests/j2k/fixtures/channels.h"
+
 namespace j2k::test {
 namespace {
 
@@ -193,6 +195,19 @@ const WorstCase kWorstCases[] = {
     {"MoreTilesThanThereCanBe", [] {
         return CraftedStream({.Picture = {1 << 30, 1 << 30}, .Tile = kOnePixel});
     }, J2kStatus::InvalidParameters},
+    // Dense coding: every sample refined on every plane below its first.
+    {"EveryPlaneRefinedIn8BitRgba", [] {
+        return CraftedStream::Of(EncodedBlank(kBlankPictures[0]));
+    }, J2kStatus::Ok, kFullHd},
+    {"EveryPlaneRefinedIn16BitRgbForAnRgb24Bitmap", [] {
+        return CraftedStream::Of(EncodedBlank(kBlankPictures[1]));
+    }, J2kStatus::Ok, kFullHd, 24},
+    {"EveryPlaneRefinedIn16BitRgba", [] {
+        return CraftedStream::Of(EncodedBlank(kBlankPictures[2]));
+    }, J2kStatus::Ok, kFullHd},
+    {"EveryPlaneRefinedIn16BitRgbaInBlocksOf4x1024", [] {
+        return CraftedStream::Of(EncodedBlank(kBlankPictures[3]));
+    }, J2kStatus::Ok, kFullHd},
 };
 // clang-format on
 
@@ -200,6 +215,20 @@ const WorstCase kWorstCases[] = {
 
 std::span<const WorstCase> WorstCases() {
     return kWorstCases;
+}
+
+Bytes EncodedBlank(const BlankPicture& picture) {
+    const Layout layout{.Image = Rect::At({}, kFullHd),
+                        .Components = std::vector(picture.Components, Unsigned(picture.Precision))};
+    Writer writer(layout);
+    writer.Cod().SetInt(param::SPcod_DecompLevels, 0);
+    writer.Cod().SetPair(param::SPcod_XYBlock, picture.Block);
+    writer.Cod().SetBool(param::SGcod_ColorTrans, false);
+    Channels blank;
+    for (const ImageComponent& component : layout.Components) {
+        blank.emplace_back(layout.Image, component);
+    }
+    return writer.Write(blank);
 }
 
 }  // namespace j2k::test

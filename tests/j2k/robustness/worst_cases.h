@@ -23,4 +23,17 @@ inline void PrintTo(const WorstCase& worst, std::ostream* out) {
 
 std::span<const WorstCase> WorstCases();
 
+// A picture of 1920 x 1080 whose samples are all 0, which our encoder codes reversibly, without
+// levels or colour transform. The level shift makes every sample -2^(precision - 1), so each
+// becomes significant on the top plane and is refined on every plane below it.
+struct BlankPicture {
+    int Components;
+    int Precision;
+    Size Block{64, 64};
+};
+
+inline constexpr BlankPicture kBlankPictures[] = {{4, 8}, {3, 16}, {4, 16}, {4, 16, {1024, 4}}};
+
+Bytes EncodedBlank(const BlankPicture& picture);
+
 }  // namespace j2k::test

@@ -108,6 +108,36 @@ TEST_F(BlockCoder, EveryCutDecodesByTheBookInEveryStyle) {
     }
 }
 
+// Every sample is significant from the first plane on, so that groups and whole blocks are refined
+// at once wherever the arithmetic decoder can take their decisions together.
+TEST_F(BlockCoder, DenseBlocksDecodeByTheBookAtEveryCut) {
+    block_.Resilient = true;
+    for (int round = 0; round < 96; ++round) {
+        SCOPED_TRACE(round);
+        const bool large = round % 8 == 0;
+        const Size size = large ? Size{64, 64}
+                                : Size{1 + static_cast<int>(random_() % 20),
+                                       1 + static_cast<int>(random_() % 70)};
+        constexpr int kPlanes = 12;
+        Fill(size, round % 64, kPlanes, 1);
+        // Most lower bits are 0, so that the contexts settle; the rest break the runs.
+        const unsigned rarity = std::array{2, 50, 100000}[round % 3];
+        for (std::uint32_t& sample : original_) {
+            const std::uint32_t bits = random_() % rarity == 0 ? random_() : 0;
+            const std::uint32_t magnitude = 1u << (kPlanes - 1) | (bits & ((1u << kPlanes) - 1));
+            sample = magnitude << LastPlane() | (random_() & kSignBit);
+        }
+        Encode();
+        const int total = block_.GetPassCount();
+        for (int passes = large ? total : 1; passes <= total; ++passes) {
+            const Samples expected = DecodeUncut(passes, total);
+            ASSERT_EQ(test::DecodeByTheBook(block_, passes), expected) << passes;
+            ASSERT_EQ(Decode(passes), expected) << passes;
+        }
+        ASSERT_EQ(Decode(total), Lossless());
+    }
+}
+
 // Whatever the wavelet, rate allocation can keep the whole of a block that it has room for.
 TEST_F(BlockCoder, ExtremeShapesAndDepthsAreLosslessAndEndOnATruncationPoint) {
     for (const bool reversible : {true, false}) {
