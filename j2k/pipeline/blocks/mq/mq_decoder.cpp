@@ -10,7 +10,6 @@ void MqDecoder::Start(std::uint8_t* bytes, std::size_t length, bool mq) {
     std::copy_n(bytes + length, kSentinelBytes, savedBytes_.begin());
     std::fill_n(bytes + length, kSentinelBytes, 0xFF);
     bytes_ = {.Next = bytes};
-    bytesPastEnd_ = 0;
     if (!mq) return;
 
     // INITDEC leaves the first bit of the segment just below the top of Chigh.
@@ -40,11 +39,17 @@ unsigned MqDecoder::DecodeUniform2() {
     return decisions;
 }
 
+// Past the end, the first byte of the sentinel is read as it is, and its second as a marker.
+int MqDecoder::GetMadeUpBits() const {
+    const int madeUpBytes = bytes_.MarkersMet + (bytes_.Next > start_ + length_);
+    return std::max(8 * madeUpBytes - bytes_.CT, 0);
+}
+
 // The encoder flushed the top one to eight bits of the interval's base and may have dropped a last
 // 0xFF. So 8 to 23 of the bits taken in were made up, and the flushed bits left nothing in C.
 bool MqDecoder::EndsPredictably() const {
     if (bytes_.Next <= start_ + length_) return false;
-    const int madeUpBits = 8 * (bytesPastEnd_ + 1) - bytes_.CT;
+    const int madeUpBits = GetMadeUpBits();
     if (madeUpBits < 8 || madeUpBits >= 24) return false;
     const int flushedBits = 8 - madeUpBits % 8;
     return std::countl_zero(c_) >= flushedBits;

@@ -20,6 +20,27 @@ class BlockCoder : public testing::Test {
 protected:
     // One sample in `rarity` is non-zero, with up to `planes` bits, small values being likelier.
     void Fill(Size size, int style, int planes, unsigned rarity) {
+        Shape(size, style, planes);
+        for (std::uint32_t& sample : original_) {
+            if (random_() % rarity != 0) continue;
+            const std::uint32_t bits = random_() % (1u << planes);
+            const std::uint32_t magnitude = bits >> random_() % planes;
+            if (magnitude) sample = magnitude << LastPlane() | (random_() & kSignBit);
+        }
+    }
+
+    // Samples of `planes` bits that `value` gives for each row and column.
+    template <class Pattern>
+    void FillWith(Size size, int style, int planes, Pattern value) {
+        Shape(size, style, planes);
+        for (int i = 0; i < size.Area(); ++i) {
+            const int sample = value(i / size.Width, i % size.Width);
+            original_[i] = std::abs(sample) << LastPlane() | (sample < 0 ? kSignBit : 0);
+        }
+    }
+
+    // A block of `planes` planes below kMissingMsbs, all zero.
+    void Shape(Size size, int style, int planes) {
         block_.SetSize(size);
         block_.SetStyle(style);
         block_.SetOrientation(static_cast<Orientation>(random_() % 4));
@@ -27,12 +48,6 @@ protected:
         block_.SetKmax(kMissingMsbs + planes);
         block_.SetPassCount(PassesOfPlanes(planes));
         original_.assign(size.Area(), 0);
-        for (std::uint32_t& sample : original_) {
-            if (random_() % rarity != 0) continue;
-            const std::uint32_t bits = random_() % (1u << planes);
-            const std::uint32_t magnitude = bits >> random_() % planes;
-            if (magnitude) sample = magnitude << LastPlane() | (random_() & kSignBit);
-        }
     }
 
     int LastPlane() const { return kMagnitudeBits - block_.GetKmax(); }
@@ -106,6 +121,69 @@ TEST_F(BlockCoder, EveryCutDecodesByTheBookInEveryStyle) {
         ASSERT_EQ(Decode(total), Lossless());
         ASSERT_FALSE(block_.Incomplete);
     }
+}
+
+// Pictures that cost few bytes leave the most to the bytes that a decoder makes up past the end of
+// a segment: however long that is, a pass that an encoder wrote is decoded, whole or cut short.
+TEST_F(BlockCoder, PredictablePicturesCutAnywhereDecodeByTheBook) {
+    using Pattern = int (*)(int y, int x);
+    const Pattern patterns[] = {
+        [](int, int) { return -128; },
+        [](int, int) { return 127; },
+        // Its raw planes code nothing but ones.
+        [](int y, int x) { return (y + x) % 2 ? 127 : -3; },
+        [](int y, int x) { return ((7 * y + 3 * x) % 16 - 8) * 16; },
+        [](int y, int x) { return (y + x) % 192 - 64; },
+    };
+    const int styles[] = {0,
+                          kBypass,
+                          kTerminateEachPass,
+                          kBypass | kTerminateEachPass,
+                          kResetContexts,
+                          kVerticallyCausal,
+                          kPredictableTermination,
+                          kSegmentationSymbols,
+                          kAllBlockStyles};
+    for (const Size size : {Size{64, 64}, {1024, 4}, {5, 37}}) {
+        for (const int style : styles) {
+            for (const Pattern pattern : patterns) {
+                SCOPED_TRACE(testing::Message() << size.Height << "x" << size.Width << ", style "
+                                                << style << ", pattern " << pattern(0, 1));
+                FillWith(size, style, 8, pattern);
+                Encode();
+                const int total = block_.GetPassCount();
+                ASSERT_EQ(Decode(total), Lossless());
+                for (int passes = 1; passes <= total; ++passes) {
+                    ASSERT_EQ(Decode(passes), test::DecodeByTheBook(block_, passes)) << passes;
+                    std::uint32_t& length = block_.PassLengths()[passes - 1];
+                    for (const std::uint32_t cut : {length / 2, std::min(length, 1u)}) {
+                        length -= cut;
+                        ASSERT_EQ(Decode(passes), test::DecodeByTheBook(block_, passes)) << passes;
+                        length += cut;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A segment whose decoder has made up more bytes than it can have needed decodes no further pass:
+// the block keeps those before. Here every pass has a byte or none.
+TEST_F(BlockCoder, PassesThatOnlyMadeUpBytesFeedAreLeftOut) {
+    constexpr int kPasses = PassesOfPlanes(kDecodablePlanes - kMissingMsbs);
+    block_.ReservePasses(kPasses);
+    block_.ReserveBytes(kPasses, false);
+    int changed = 0;
+    for (int style = 0; style <= kAllBlockStyles; ++style) {
+        SCOPED_TRACE(style);
+        Shape({64, 64}, style, kDecodablePlanes - kMissingMsbs);
+        std::generate_n(block_.PassLengths(), kPasses, [&] { return random_() % 2; });
+        std::generate_n(block_.Bytes(), kPasses, [&] { return random_(); });
+        const Samples stopped = test::DecodeByTheBook(block_, kPasses, kMaxMadeUpBits);
+        changed += stopped != test::DecodeByTheBook(block_, kPasses);
+        EXPECT_EQ(Decode(kPasses), stopped);
+    }
+    EXPECT_GE(changed, 48);
 }
 
 // Whatever the wavelet, rate allocation can keep the whole of a block that it has room for.
