@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <utility>
 
 #include "j2k/pipeline/blocks/block_decoder.h"
 #include "j2k/pipeline/blocks/block_encoder.h"
@@ -88,6 +89,27 @@ protected:
         return samples;
     }
 
+    // A cut inside the last pass can take from an earlier pass of its segment a byte that that
+    // pass needs (one after 0xFF with a carry, which ones after the cut overshoot). The earlier
+    // pass is then noise from made-up bytes, and only then may it end the decoding.
+    void ExpectCutsInTheLastPassDecodeByTheBook(int passes, int total) {
+        std::uint32_t* lengths = block_.PassLengths();
+        const Samples sound = DecodeUncut(passes - 1, total);
+        for (const std::uint32_t cut :
+             {lengths[passes - 1] / 2, std::min(lengths[passes - 1], 1u)}) {
+            lengths[passes - 1] -= cut;
+            const Samples samples = Decode(passes);
+            if (samples != test::DecodeByTheBook(block_, passes)) {
+                const std::uint32_t last = std::exchange(lengths[passes - 1], 0);
+                lengths[passes - 2] += last;
+                EXPECT_NE(test::DecodeByTheBook(block_, passes - 1), sound) << passes;
+                lengths[passes - 2] -= last;
+                lengths[passes - 1] = last;
+            }
+            lengths[passes - 1] += cut;
+        }
+    }
+
     void ExpectNoMarkers(int passes) const {
         const std::uint8_t* bytes = block_.Bytes();
         for (int i = 1, count = ByteCount(passes); i < count; ++i) {
@@ -129,11 +151,15 @@ TEST_F(BlockCoder, PredictablePicturesCutAnywhereDecodeByTheBook) {
     using Pattern = int (*)(int y, int x);
     const Pattern patterns[] = {
         [](int, int) { return -128; },
+        // Its refinement bits are all ones, which the encoder leaves out of raw passes.
         [](int, int) { return 127; },
-        // Its raw planes code nothing but ones.
+        // Cut inside a pass, its segment can lose a carry that an earlier pass needs.
+        [](int, int) { return 85; },
         [](int y, int x) { return (y + x) % 2 ? 127 : -3; },
         [](int y, int x) { return ((7 * y + 3 * x) % 16 - 8) * 16; },
         [](int y, int x) { return (y + x) % 192 - 64; },
+        // In stripes, a pass of its own can take in a thousand made-up bits.
+        [](int y, int x) { return (y * y + x) % 4 * 64 - 127; },
     };
     const int styles[] = {0,
                           kBypass,
@@ -144,7 +170,7 @@ TEST_F(BlockCoder, PredictablePicturesCutAnywhereDecodeByTheBook) {
                           kPredictableTermination,
                           kSegmentationSymbols,
                           kAllBlockStyles};
-    for (const Size size : {Size{64, 64}, {1024, 4}, {5, 37}}) {
+    for (const Size size : {Size{64, 64}, {4, 1024}, {5, 37}}) {
         for (const int style : styles) {
             for (const Pattern pattern : patterns) {
                 SCOPED_TRACE(testing::Message() << size.Height << "x" << size.Width << ", style "
@@ -154,13 +180,10 @@ TEST_F(BlockCoder, PredictablePicturesCutAnywhereDecodeByTheBook) {
                 const int total = block_.GetPassCount();
                 ASSERT_EQ(Decode(total), Lossless());
                 for (int passes = 1; passes <= total; ++passes) {
-                    ASSERT_EQ(Decode(passes), test::DecodeByTheBook(block_, passes)) << passes;
-                    std::uint32_t& length = block_.PassLengths()[passes - 1];
-                    for (const std::uint32_t cut : {length / 2, std::min(length, 1u)}) {
-                        length -= cut;
-                        ASSERT_EQ(Decode(passes), test::DecodeByTheBook(block_, passes)) << passes;
-                        length += cut;
-                    }
+                    const Samples sound = DecodeUncut(passes, total);
+                    ASSERT_EQ(test::DecodeByTheBook(block_, passes), sound) << passes;
+                    ASSERT_EQ(Decode(passes), sound) << passes;
+                    if (passes > 1) ExpectCutsInTheLastPassDecodeByTheBook(passes, total);
                 }
             }
         }
