@@ -10,6 +10,7 @@ void MqDecoder::Start(std::uint8_t* bytes, std::size_t length, bool mq) {
     std::copy_n(bytes + length, kSentinelBytes, savedBytes_.begin());
     std::fill_n(bytes + length, kSentinelBytes, 0xFF);
     bytes_ = {.Next = bytes};
+    bytesPastEnd_ = 0;
     if (!mq) return;
 
     // INITDEC leaves the first bit of the segment just below the top of Chigh.
@@ -41,7 +42,7 @@ unsigned MqDecoder::DecodeUniform2() {
 
 // Past the end, the first byte of the sentinel is read as it is, and its second as a marker.
 int MqDecoder::GetMadeUpBits() const {
-    const int madeUpBytes = bytes_.MarkersMet + (bytes_.Next > start_ + length_);
+    const int madeUpBytes = bytesPastEnd_ + (bytes_.Next > start_ + length_);
     return std::max(8 * madeUpBytes - bytes_.CT, 0);
 }
 

@@ -49,7 +49,6 @@ public:
         const std::uint8_t* Next = nullptr;
         std::uint32_t LastByte = 0;
         int CT = 0;
-        int MarkersMet = 0;  // Times that 0xFF was fed in place of the byte of a marker.
 
         int NextByte();
         unsigned GetRawBit();
@@ -63,9 +62,9 @@ public:
     void Start(std::uint8_t* bytes, std::size_t length, bool mq);
     // With `checkTermination`, tells whether the segment was terminated predictably (D.4.2).
     bool Finish(bool checkTermination);
-    // The bits that the segment's decoding has used up beyond the bytes that it has: the 1-bits
-    // that stand for a marker or for bytes past its end. Bits read ahead do not count, so the
-    // number is the same in builds with words of any size.
+    // Of the bits that the MQ decoder has taken into the upper half of C, those of the 0xFF bytes
+    // that it made up for a marker or past the end. Bits read ahead do not count, so builds with
+    // words of any size agree.
     int GetMadeUpBits() const;
 
     Registers LoadRegisters() { return {a_, c_, bytes_.CT, this}; }
@@ -105,6 +104,7 @@ private:
     Word a_ = 0;
     Word c_ = 0;
     RawRegisters bytes_;
+    int bytesPastEnd_ = 0;
     std::uint8_t* start_ = nullptr;
     std::size_t length_ = 0;
     bool mq_ = false;
@@ -114,10 +114,7 @@ private:
 // Moves on to the next byte, or stays on a marker's 0xFF. Returns the number of bits that it holds.
 inline int MqDecoder::RawRegisters::NextByte() {
     const bool stuffed = LastByte == 0xFF;
-    if (stuffed && *Next >= kFirstMarkerCode) [[unlikely]] {
-        ++MarkersMet;
-        return 8;
-    }
+    if (stuffed && *Next >= kFirstMarkerCode) return 8;
     LastByte = *Next++;
     return stuffed ? 7 : 8;
 }
@@ -128,7 +125,9 @@ inline unsigned MqDecoder::RawRegisters::GetRawBit() {
 }
 
 inline void MqDecoder::ByteIn(Chunk& chunk) {
+    const std::uint8_t* before = bytes_.Next;
     const int count = bytes_.NextByte();
+    bytesPastEnd_ += bytes_.Next == before;
     chunk = {(chunk.Bits << count) + bytes_.LastByte, chunk.Count + count};
 }
 
