@@ -206,6 +206,7 @@ TEST_F(BlockCoder, PassesThatOnlyMadeUpBytesFeedAreLeftOut) {
         changed += stopped != test::DecodeByTheBook(block_, kPasses);
         EXPECT_EQ(Decode(kPasses), stopped);
     }
+    // In most styles, the stop comes before the last pass.
     EXPECT_GE(changed, 48);
 }
 
