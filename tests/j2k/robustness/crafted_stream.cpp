@@ -16,7 +16,6 @@ Bytes Fields(int bytesEach, std::initializer_list<int> values) {
 }
 
 Bytes SizSegment(const Claims& claims) {
-    constexpr int kEightBits = 7;
     const int factor = claims.Subsampling;
     const Point origin = claims.Origin;
     const Bytes picture = Fields(
@@ -25,8 +24,9 @@ Bytes SizSegment(const Claims& claims) {
     const int tileSpacing = claims.TileOfTheCanvas ? 1 : factor;
     const Bytes tile =
         Fields(4, {claims.Tile.Width * tileSpacing, claims.Tile.Height * tileSpacing, 0, 0});
-    return Segment(kSIZ, Fields(2, {0}) + picture + tile + Fields(2, {claims.Components}) +
-                             Repeated(Fields(1, {kEightBits, factor, factor}), claims.Components));
+    return Segment(kSIZ,
+                   Fields(2, {0}) + picture + tile + Fields(2, {claims.Components}) +
+                       Repeated(Fields(1, {claims.Depth - 1, factor, factor}), claims.Components));
 }
 
 std::int64_t CountTiles(const Claims& claims) {
@@ -39,10 +39,24 @@ std::int64_t CountTiles(const Claims& claims) {
            across(claims.Origin.X, claims.Picture.Width, claims.Tile.Width);
 }
 
+// Steps of the exponent alone, with a mantissa of 0 unless reversible (A.6.4).
 Bytes QcdSegment(const Claims& claims) {
-    constexpr std::uint8_t kOneGuardBitExpounded = 0x22;
-    return Segment(kQCD,
-                   Bytes{kOneGuardBitExpounded} + Repeated(Fields(2, {30 << 11}), claims.Steps));
+    constexpr int kExpounded = 2;
+    const Bytes step =
+        claims.Reversible ? Fields(1, {claims.Exponent << 3}) : Fields(2, {claims.Exponent << 11});
+    const int style = claims.GuardBits << 5 | (claims.Reversible ? 0 : kExpounded);
+    return Segment(kQCD, Fields(1, {style}) + Repeated(step, claims.Steps));
+}
+
+Bytes RgnSegments(const Claims& claims) {
+    Bytes segments;
+    if (claims.RoiShift == 0) return segments;
+    for (int component = 0; component < claims.Components; ++component) {
+        segments = std::move(segments) +
+                   Segment(kRGN, Fields(claims.Components < 257 ? 1 : 2, {component}) +
+                                     Fields(1, {0, claims.RoiShift}));
+    }
+    return segments;
 }
 
 }  // namespace
@@ -65,14 +79,22 @@ Bytes Segment(MarkerCode code, const Bytes& body) {
 namespace {
 
 bool HasPrecincts(const Claims& claims) {
-    return claims.PrecinctSide != kMaxPrecinctSide;
+    return claims.PrecinctSide != kMaxPrecinctSide || claims.PrecinctPerBlock;
 }
 
 // SPcod or SPcoc (A.6.1): the levels, the code-blocks, and the precincts from the lowest
 // resolution.
 Bytes CodingStyle(const Claims& claims) {
-    const int block = ExactLog2(claims.BlockSide) - 2;
-    Bytes style = Fields(1, {claims.Levels, block, block, 0, 0});
+    const Size block = claims.GetBlockSize();
+    const int width = ExactLog2(block.Width);
+    const int height = ExactLog2(block.Height);
+    Bytes style =
+        Fields(1, {claims.Levels, width - 2, height - 2, claims.BlockStyle, claims.Reversible});
+    if (claims.PrecinctPerBlock) {
+        // Above the lowest resolution, a subband has half the precinct's size (B.6).
+        const int lowest = height << 4 | width;
+        return style + Fields(1, {lowest}) + Repeated(Fields(1, {lowest + 0x11}), claims.Levels);
+    }
     if (!HasPrecincts(claims)) return style;
     // Only the lowest resolution may have precincts of one sample (B.6).
     const int lowest = ExactLog2(claims.PrecinctSide);
@@ -93,23 +115,30 @@ Bytes CocSegment(const Claims& claims, int component) {
                              Fields(1, {HasPrecincts(claims)}) + CodingStyle(claims));
 }
 
-Bytes PacketOfEveryPass(int dataBytes) {
-    Bytes packet(8);
+Bytes PacketOfEveryPass(int dataBytes, int blocks, int missingPlanes) {
+    Bytes packet(blocks * (8 + missingPlanes / 8) + 1);
     ByteSink sink(packet);
     HeaderBitWriter bits(sink);
-    bits.PutBits(0b111, 3);                // Not empty; included; no bit-plane missing.
-    bits.PutBits(0xFF80 + (88 - 37), 16);  // 88 passes (Table B.4).
-    bits.PutBits(dataBytes, 1 + 9);        // Lblock stays, which gives the length nine bits.
+    bits.PutBit(true);  // Not empty.
+    for (int block = 0; block < blocks; ++block) {
+        bits.PutBit(true);                     // Included.
+        bits.PutBits(1, missingPlanes + 1);    // A tag tree of one node.
+        bits.PutBits(0xFF80 + (88 - 37), 16);  // 88 passes (Table B.4).
+        bits.PutBits(dataBytes, 1 + 9);        // Lblock stays, which gives the length nine bits.
+    }
     bits.Finish();
     packet.resize(sink.GetCount());
 
     std::mt19937 random(1);
-    while (dataBytes-- > 0) packet.push_back(random() % kMarkerPrefix);
+    for (int count = blocks * dataBytes; count > 0; --count) {
+        packet.push_back(random() % kMarkerPrefix);
+    }
     return packet;
 }
 
 CraftedStream::CraftedStream(const Claims& claims)
-    : bytes_(Fields(2, {kSOC}) + SizSegment(claims) + CodSegment(claims) + QcdSegment(claims)),
+    : bytes_(Fields(2, {kSOC}) + SizSegment(claims) + CodSegment(claims) + QcdSegment(claims) +
+             RgnSegments(claims)),
       tiles_(CountTiles(claims)) {}
 
 CraftedStream& CraftedStream::Add(const Bytes& segment) {

@@ -21,7 +21,19 @@ struct Claims {
     int Order = kLRCP;
     int BlockSide = 4;
     int PrecinctSide = kMaxPrecinctSide;  // Above the lowest resolution, at least 2.
-    int Steps = 3 * kMaxLevels + 1;       // All of them 2^-30.
+    int Steps = 3 * kMaxLevels + 1;       // All of them 2^-30, or with Exponent.
+    Size Block{};                         // When it is not square: overrides BlockSide.
+    bool PrecinctPerBlock = false;        // Each precinct holds one code-block of each subband.
+    int GuardBits = 1;
+    int Exponent = 30;        // Of every step: subbands have GuardBits + Exponent - 1 planes.
+    bool Reversible = false;  // The 5-3 wavelet, without quantisation.
+    int BlockStyle = 0;
+    int Depth = 8;
+    int RoiShift = 0;
+
+    constexpr Size GetBlockSize() const {
+        return Block.Width > 0 ? Block : Size{BlockSide, BlockSide};
+    }
 };
 
 class CraftedStream {
@@ -63,7 +75,8 @@ Bytes CocSegment(const Claims& claims, int component);
 Bytes Repeated(const Bytes& bytes, int count);
 Bytes operator+(Bytes a, const Bytes& b);
 
-// The first packet of a precinct with one code-block, which brings all the passes there can be.
-Bytes PacketOfEveryPass(int dataBytes);
+// The first packet of a precinct with `blocks` code-blocks, which brings each all the passes there
+// can be, below `missingPlanes` that it skips.
+Bytes PacketOfEveryPass(int dataBytes, int blocks = 1, int missingPlanes = 0);
 
 }  // namespace j2k::test

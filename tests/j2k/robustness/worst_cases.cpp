@@ -1,5 +1,6 @@
 #include "tests/j2k/robustness/worst_cases.h"
 
+#include "j2k/codestream/packets/code_block_buffer.h"
 #include "tests/j2k/fixtures/channels.h"
 
 namespace j2k::test {
@@ -41,6 +42,50 @@ constexpr Claims kNarrowTiles{
 constexpr Claims kOneSamplePrecincts{
     .Picture = kFullHd, .Tile = kFullHd, .Levels = 0, .PrecinctSide = 1, .Steps = 1};
 constexpr Claims kSmallTilesInEveryLayer{.Picture = kFullHd, .Tile = {4, 8}, .Layers = kMaxLayers};
+
+// Blocks of 64 x 64 with 37 planes, in precincts of one block a subband.
+constexpr Claims kPlanesOfOneByte{.Picture = kFullHd,
+                                  .Tile = kFullHd,
+                                  .Levels = 5,
+                                  .BlockSide = 64,
+                                  .Steps = 16,
+                                  .PrecinctPerBlock = true,
+                                  .GuardBits = 7,
+                                  .Exponent = 31};
+
+// Every pass of every block of each tile, each block from one byte of noise, in the order LRCP.
+// The precincts are those of a tile at the origin.
+CraftedStream EveryPassFromOneByte(const Claims& claims, int missingPlanes = 0) {
+    const Size block = claims.GetBlockSize();
+    Bytes packets;
+    for (int resolution = 0; resolution <= claims.Levels; ++resolution) {
+        const int reduction = claims.Levels - resolution;
+        const int side = resolution > 0 ? 2 : 1;
+        const std::int64_t precincts =
+            CeilDiv(CeilDiv(claims.Tile.Height, std::int64_t{1} << reduction),
+                    side * block.Height) *
+            CeilDiv(CeilDiv(claims.Tile.Width, std::int64_t{1} << reduction), side * block.Width);
+        const Bytes packet = PacketOfEveryPass(1, resolution > 0 ? 3 : 1, missingPlanes);
+        packets =
+            std::move(packets) + Repeated(packet, static_cast<int>(precincts) * claims.Components);
+    }
+    CraftedStream stream(claims);
+    if (claims.Tile == claims.Picture) return stream.AddTilePart(0, 0, {}, packets);
+    return stream.FillWithTiles({}, packets);
+}
+
+Claims WithPlanes(int planes) {
+    Claims claims = kPlanesOfOneByte;
+    claims.GuardBits = 1;
+    claims.Exponent = planes;
+    return claims;
+}
+
+Claims WithBlockStyle(int style) {
+    Claims claims = kPlanesOfOneByte;
+    claims.BlockStyle = style;
+    return claims;
+}
 
 // clang-format off
 const WorstCase kWorstCases[] = {
@@ -207,6 +252,82 @@ const WorstCase kWorstCases[] = {
     }, J2kStatus::Ok, kFullHd},
     {"EveryPlaneRefinedIn16BitRgbaInBlocksOf4x1024", [] {
         return CraftedStream::Of(EncodedBlank(kBlankPictures[3]));
+    }, J2kStatus::Ok, kFullHd},
+    // Passes that only the bytes a block's decoder makes up past the end of its data feed.
+    {"FullHdOfEveryPassFromOneByte", [] {
+        return EveryPassFromOneByte(kPlanesOfOneByte);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteBelowMissingPlanes", [] {
+        return EveryPassFromOneByte(kPlanesOfOneByte, 7);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteInRgb", [] {
+        Claims claims = kPlanesOfOneByte;
+        claims.Components = 3;
+        return EveryPassFromOneByte(claims, 7);
+    }, J2kStatus::Ok, kFullHd, 24},
+    {"FullHdOfEveryPassFromOneByteInTallBlocks", [] {
+        Claims claims = kPlanesOfOneByte;
+        claims.Levels = 0;
+        claims.Block = {1024, 4};
+        return EveryPassFromOneByte(claims);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteInNarrowTiles", [] {
+        Claims claims = WithPlanes(30);
+        claims.Tile = {kFullHd.Height, 63};
+        return EveryPassFromOneByte(claims);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteInTilesOfOneRow", [] {
+        Claims claims = kPlanesOfOneByte;
+        claims.Tile = {1, kFullHd.Width};
+        claims.Levels = 0;
+        claims.Block = {4, 1024};
+        return EveryPassFromOneByte(claims);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteInTilesOfOneColumn", [] {
+        Claims claims = kPlanesOfOneByte;
+        claims.Tile = {kFullHd.Height, 1};
+        claims.Levels = 0;
+        claims.Block = {1024, 4};
+        return EveryPassFromOneByte(claims);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteResettingContexts", [] {
+        return EveryPassFromOneByte(WithBlockStyle(kResetContexts));
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteVerticallyCausal", [] {
+        return EveryPassFromOneByte(WithBlockStyle(kVerticallyCausal));
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteTerminatedPredictably", [] {
+        return EveryPassFromOneByte(WithBlockStyle(kPredictableTermination));
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteWithSegmentationSymbols", [] {
+        return EveryPassFromOneByte(WithBlockStyle(kSegmentationSymbols));
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteInSixteenBits", [] {
+        Claims claims = kPlanesOfOneByte;
+        claims.Depth = 16;
+        return EveryPassFromOneByte(claims);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteReversible", [] {
+        Claims claims = WithPlanes(30);
+        claims.Reversible = true;
+        return EveryPassFromOneByte(claims);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteBelowARegionShift", [] {
+        Claims claims = kPlanesOfOneByte;
+        claims.RoiShift = 37;
+        return EveryPassFromOneByte(claims);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteInSevenPlanes", [] {
+        return EveryPassFromOneByte(WithPlanes(7));
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteInElevenPlanes", [] {
+        return EveryPassFromOneByte(WithPlanes(11));
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteInNineteenPlanes", [] {
+        return EveryPassFromOneByte(WithPlanes(19));
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromOneByteInThirtyPlanes", [] {
+        return EveryPassFromOneByte(WithPlanes(30));
     }, J2kStatus::Ok, kFullHd},
 };
 // clang-format on

@@ -40,11 +40,17 @@ unsigned MqDecoder::DecodeUniform2() {
     return decisions;
 }
 
+// Past the end, the first byte of the sentinel is read as it is, and its second as a marker.
+int MqDecoder::GetMadeUpBits() const {
+    const int madeUpBytes = bytesPastEnd_ + (bytes_.Next > start_ + length_);
+    return std::max(8 * madeUpBytes - bytes_.CT, 0);
+}
+
 // The encoder flushed the top one to eight bits of the interval's base and may have dropped a last
 // 0xFF. So 8 to 23 of the bits taken in were made up, and the flushed bits left nothing in C.
 bool MqDecoder::EndsPredictably() const {
     if (bytes_.Next <= start_ + length_) return false;
-    const int madeUpBits = 8 * (bytesPastEnd_ + 1) - bytes_.CT;
+    const int madeUpBits = GetMadeUpBits();
     if (madeUpBits < 8 || madeUpBits >= 24) return false;
     const int flushedBits = 8 - madeUpBits % 8;
     return std::countl_zero(c_) >= flushedBits;

@@ -62,6 +62,10 @@ public:
     void Start(std::uint8_t* bytes, std::size_t length, bool mq);
     // With `checkTermination`, tells whether the segment was terminated predictably (D.4.2).
     bool Finish(bool checkTermination);
+    // Of the bits that the MQ decoder has taken into the upper half of C, those of the 0xFF bytes
+    // that it made up for a marker or past the end. Bits read ahead do not count, so builds with
+    // words of any size agree.
+    int GetMadeUpBits() const;
 
     Registers LoadRegisters() { return {a_, c_, bytes_.CT, this}; }
     void StoreRegisters(const Registers& registers) {

@@ -71,15 +71,36 @@ void PassSegment::FlushRaw(bool easy) {
 // Moves the write pointer to the end of the shortest prefix from which this pass decodes.
 void PassSegment::FindTruncationLength() {
     std::uint8_t*& end = registers_.Next;
+    // Of the bits that a decoder has taken in by the end of the pass, those beyond `end`.
+    int madeUpBits = 0;
     if (mq_) {
+        const std::uint8_t* next = end;
+        const bool stuffed = next > start_ && next[-1] == 0xFF;
         SkipDecidingBytes();
+        madeUpBits = (stuffed ? 7 : 8) + kCarryBit - registers_.CT - BitsBetween(next, end);
     } else if (registers_.CT != 8) {
         ++end;
     }
-    // A decoder makes up 1-bits by itself.
-    DropTrailingMarkerPrefix();
-    while (GetSegmentBytes() >= 2 && end[-2] == 0xFF && end[-1] == 0x7F) end -= 2;
+    // A decoder makes up 1-bits by itself, though it stops an arithmetically coded segment that
+    // takes in more than kMaxMadeUpBits of them.
+    if (DropTrailingMarkerPrefix()) madeUpBits += 8;
+    constexpr int kPairBits = 8 + 7;
+    while (GetSegmentBytes() >= 2 && end[-2] == 0xFF && end[-1] == 0x7F &&
+           (!mq_ || madeUpBits + kPairBits <= kMaxMadeUpBits)) {
+        end -= 2;
+        madeUpBits += kPairBits;
+    }
     lengthFinal_ = true;
+}
+
+// The bits that a decoder takes in from the bytes in [from, to): seven after 0xFF. The byte before
+// the segment stands for the first bits of INITDEC.
+int PassSegment::BitsBetween(const std::uint8_t* from, const std::uint8_t* to) const {
+    int bits = 0;
+    for (const std::uint8_t* byte = from; byte < to; ++byte) {
+        bits += byte > start_ && byte[-1] == 0xFF ? 7 : 8;
+    }
+    return bits;
 }
 
 // Takes in bytes until they, followed by 1-bits, lie inside the interval that this pass left. The
@@ -101,8 +122,10 @@ void PassSegment::SkipDecidingBytes() {
 }
 
 // A last 0xFF could form a marker with whatever follows it in a packet.
-void PassSegment::DropTrailingMarkerPrefix() {
-    if (GetSegmentBytes() > 0 && registers_.Next[-1] == 0xFF) --registers_.Next;
+bool PassSegment::DropTrailingMarkerPrefix() {
+    const bool drops = GetSegmentBytes() > 0 && registers_.Next[-1] == 0xFF;
+    registers_.Next -= drops;
+    return drops;
 }
 
 std::uint32_t PassSegment::GetLength(bool& final) {

@@ -70,8 +70,9 @@ private:
     void FlushMq();
     void FlushRaw(bool easy);
     void FindTruncationLength();
+    int BitsBetween(const std::uint8_t* from, const std::uint8_t* to) const;
     void SkipDecidingBytes();
-    void DropTrailingMarkerPrefix();
+    bool DropTrailingMarkerPrefix();
 
     Registers registers_;
     std::uint8_t* start_ = nullptr;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <utility>
 
 #include "j2k/pipeline/blocks/block_decoder.h"
 #include "j2k/pipeline/blocks/block_encoder.h"
@@ -20,6 +21,27 @@ class BlockCoder : public testing::Test {
 protected:
     // One sample in `rarity` is non-zero, with up to `planes` bits, small values being likelier.
     void Fill(Size size, int style, int planes, unsigned rarity) {
+        Shape(size, style, planes);
+        for (std::uint32_t& sample : original_) {
+            if (random_() % rarity != 0) continue;
+            const std::uint32_t bits = random_() % (1u << planes);
+            const std::uint32_t magnitude = bits >> random_() % planes;
+            if (magnitude) sample = magnitude << LastPlane() | (random_() & kSignBit);
+        }
+    }
+
+    // Samples of `planes` bits that `value` gives for each row and column.
+    template <class Pattern>
+    void FillWith(Size size, int style, int planes, Pattern value) {
+        Shape(size, style, planes);
+        for (int i = 0; i < size.Area(); ++i) {
+            const int sample = value(i / size.Width, i % size.Width);
+            original_[i] = std::abs(sample) << LastPlane() | (sample < 0 ? kSignBit : 0);
+        }
+    }
+
+    // A block of `planes` planes below kMissingMsbs, all zero.
+    void Shape(Size size, int style, int planes) {
         block_.SetSize(size);
         block_.SetStyle(style);
         block_.SetOrientation(static_cast<Orientation>(random_() % 4));
@@ -27,12 +49,6 @@ protected:
         block_.SetKmax(kMissingMsbs + planes);
         block_.SetPassCount(PassesOfPlanes(planes));
         original_.assign(size.Area(), 0);
-        for (std::uint32_t& sample : original_) {
-            if (random_() % rarity != 0) continue;
-            const std::uint32_t bits = random_() % (1u << planes);
-            const std::uint32_t magnitude = bits >> random_() % planes;
-            if (magnitude) sample = magnitude << LastPlane() | (random_() & kSignBit);
-        }
     }
 
     int LastPlane() const { return kMagnitudeBits - block_.GetKmax(); }
@@ -71,6 +87,27 @@ protected:
         const Samples samples = Decode(passes);
         block_.PassLengths()[passes - 1] -= rest;
         return samples;
+    }
+
+    // A cut inside the last pass can take from an earlier pass of its segment a byte that that
+    // pass needs (one after 0xFF with a carry, which ones after the cut overshoot). The earlier
+    // pass is then noise from made-up bytes, and only then may it end the decoding.
+    void ExpectCutsInTheLastPassDecodeByTheBook(int passes, int total) {
+        std::uint32_t* lengths = block_.PassLengths();
+        const Samples sound = DecodeUncut(passes - 1, total);
+        for (const std::uint32_t cut :
+             {lengths[passes - 1] / 2, std::min(lengths[passes - 1], 1u)}) {
+            lengths[passes - 1] -= cut;
+            const Samples samples = Decode(passes);
+            if (samples != test::DecodeByTheBook(block_, passes)) {
+                const std::uint32_t last = std::exchange(lengths[passes - 1], 0);
+                lengths[passes - 2] += last;
+                EXPECT_NE(test::DecodeByTheBook(block_, passes - 1), sound) << passes;
+                lengths[passes - 2] -= last;
+                lengths[passes - 1] = last;
+            }
+            lengths[passes - 1] += cut;
+        }
     }
 
     void ExpectNoMarkers(int passes) const {
@@ -136,6 +173,71 @@ TEST_F(BlockCoder, DenseBlocksDecodeByTheBookAtEveryCut) {
         }
         ASSERT_EQ(Decode(total), Lossless());
     }
+}
+
+// Pictures that cost few bytes leave the most to the bytes that a decoder makes up past the end of
+// a segment: however long that is, a pass that an encoder wrote is decoded, whole or cut short.
+TEST_F(BlockCoder, PredictablePicturesCutAnywhereDecodeByTheBook) {
+    using Pattern = int (*)(int y, int x);
+    const Pattern patterns[] = {
+        [](int, int) { return -128; },
+        // Its refinement bits are all ones, which the encoder leaves out of raw passes.
+        [](int, int) { return 127; },
+        // Cut inside a pass, its segment can lose a carry that an earlier pass needs.
+        [](int, int) { return 85; },
+        [](int y, int x) { return (y + x) % 2 ? 127 : -3; },
+        [](int y, int x) { return ((7 * y + 3 * x) % 16 - 8) * 16; },
+        [](int y, int x) { return (y + x) % 192 - 64; },
+        // In stripes, a pass of its own can take in a thousand made-up bits.
+        [](int y, int x) { return (y * y + x) % 4 * 64 - 127; },
+    };
+    const int styles[] = {0,
+                          kBypass,
+                          kTerminateEachPass,
+                          kBypass | kTerminateEachPass,
+                          kResetContexts,
+                          kVerticallyCausal,
+                          kPredictableTermination,
+                          kSegmentationSymbols,
+                          kAllBlockStyles};
+    for (const Size size : {Size{64, 64}, {4, 1024}, {5, 37}}) {
+        for (const int style : styles) {
+            for (const Pattern pattern : patterns) {
+                SCOPED_TRACE(testing::Message() << size.Height << "x" << size.Width << ", style "
+                                                << style << ", pattern " << pattern(0, 1));
+                FillWith(size, style, 8, pattern);
+                Encode();
+                const int total = block_.GetPassCount();
+                ASSERT_EQ(Decode(total), Lossless());
+                for (int passes = 1; passes <= total; ++passes) {
+                    const Samples sound = DecodeUncut(passes, total);
+                    ASSERT_EQ(test::DecodeByTheBook(block_, passes), sound) << passes;
+                    ASSERT_EQ(Decode(passes), sound) << passes;
+                    if (passes > 1) ExpectCutsInTheLastPassDecodeByTheBook(passes, total);
+                }
+            }
+        }
+    }
+}
+
+// A segment whose decoder has made up more bytes than it can have needed decodes no further pass:
+// the block keeps those before. Here every pass has a byte or none.
+TEST_F(BlockCoder, PassesThatOnlyMadeUpBytesFeedAreLeftOut) {
+    constexpr int kPasses = PassesOfPlanes(kDecodablePlanes - kMissingMsbs);
+    block_.ReservePasses(kPasses);
+    block_.ReserveBytes(kPasses, false);
+    int changed = 0;
+    for (int style = 0; style <= kAllBlockStyles; ++style) {
+        SCOPED_TRACE(style);
+        Shape({64, 64}, style, kDecodablePlanes - kMissingMsbs);
+        std::generate_n(block_.PassLengths(), kPasses, [&] { return random_() % 2; });
+        std::generate_n(block_.Bytes(), kPasses, [&] { return random_(); });
+        const Samples stopped = test::DecodeByTheBook(block_, kPasses, kMaxMadeUpBits);
+        changed += stopped != test::DecodeByTheBook(block_, kPasses);
+        EXPECT_EQ(Decode(kPasses), stopped);
+    }
+    // In most styles, the stop comes before the last pass.
+    EXPECT_GE(changed, 48);
 }
 
 // Whatever the wavelet, rate allocation can keep the whole of a block that it has room for.

@@ -18,6 +18,7 @@ public:
     Segment(const std::uint8_t* bytes, std::size_t length, bool raw)
         : bytes_(bytes, bytes + length) {
         if (raw) return;
+        madeUpBytes_ = bytes_.empty();
         c_ = At(0) << 16;
         ByteIn();
         c_ <<= 7;
@@ -54,6 +55,9 @@ public:
         return c_ >> --ct_ & 1;
     }
 
+    // Of the bytes that were made up, the bits that have entered the upper half of C.
+    int MadeUpBits() const { return std::max(8 * madeUpBytes_ - ct_, 0); }
+
 private:
     std::uint32_t At(std::size_t i) const { return i < bytes_.size() ? bytes_[i] : 0xFF; }
 
@@ -61,8 +65,10 @@ private:
         ct_ = 8;
         if (At(position_) != 0xFF) {
             c_ += At(++position_) << 8;
+            madeUpBytes_ += position_ >= bytes_.size();
         } else if (At(position_ + 1) > 0x8F) {
             c_ += 0xFF00;
+            ++madeUpBytes_;
         } else {
             c_ += At(++position_) << 9;
             ct_ = 7;
@@ -74,6 +80,7 @@ private:
     std::uint32_t a_ = 0x8000;
     std::uint32_t c_ = 0;
     int ct_ = 0;
+    int madeUpBytes_ = 0;
 };
 
 class Decoder {
@@ -81,7 +88,7 @@ public:
     explicit Decoder(const CodeBlockBuffer& block)
         : block_(block), size_(block.GetSize()), style_(block.GetStyle()), cells_(size_.Area()) {}
 
-    std::vector<std::uint32_t> Run(int passes) {
+    std::vector<std::uint32_t> Run(int passes, int madeUpBitsAllowed) {
         const std::uint32_t* lengths = block_.PassLengths();
         for (int pass = 0, segmentEnd = 0; pass < passes; ++pass) {
             raw_ = (style_ & kBypass) && pass >= 10 && pass % 3 != 0;
@@ -91,6 +98,7 @@ public:
                             std::accumulate(lengths + pass, lengths + segmentEnd, 0u), raw_};
             }
             RunPass(pass);
+            if (!raw_ && segment_.MadeUpBits() > madeUpBitsAllowed) break;
         }
         std::vector<std::uint32_t> samples;
         for (const Cell& cell : cells_) {
@@ -206,8 +214,9 @@ private:
 
 }  // namespace
 
-std::vector<std::uint32_t> DecodeByTheBook(const CodeBlockBuffer& block, int passes) {
-    return Decoder(block).Run(passes);
+std::vector<std::uint32_t> DecodeByTheBook(const CodeBlockBuffer& block, int passes,
+                                           int madeUpBitsAllowed) {
+    return Decoder(block).Run(passes, madeUpBitsAllowed);
 }
 
 }  // namespace j2k::test
