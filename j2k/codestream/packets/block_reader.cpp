@@ -3,7 +3,6 @@
 #include <climits>
 
 #include "j2k/codestream/packets/block_header_fields.h"
-#include "j2k/codestream/packets/tag_tree.h"
 
 namespace j2k {
 namespace {
@@ -28,7 +27,7 @@ int ReadPassCount(HeaderBitReader& bits) {
     return passes;
 }
 
-bool ReadSegmentLengths(HeaderBitReader& bits, CodeBlockNode& node, int layer,
+bool ReadSegmentLengths(HeaderBitReader& bits, CodeBlockNode& node, int style, int layer,
                         std::vector<Contribution>& contributions) {
     HeaderState& header = node.Header;
     const int end = header.PassesSent + ReadPassCount(bits);
@@ -37,7 +36,7 @@ bool ReadSegmentLengths(HeaderBitReader& bits, CodeBlockNode& node, int layer,
         if (++header.Lblock > kMaxLengthBits) return false;
     }
     for (std::uint32_t total = 0; header.PassesSent < end;) {
-        const int passes = PassesInSegment(node.Style, header.PassesSent, end - header.PassesSent);
+        const int passes = PassesInSegment(style, header.PassesSent, end - header.PassesSent);
         const int width = LengthFieldBits(header.Lblock, passes);
         const std::uint32_t length = bits.ReadBits(width);
         total += length;
@@ -53,18 +52,27 @@ bool ReadSegmentLengths(HeaderBitReader& bits, CodeBlockNode& node, int layer,
     return true;
 }
 
+CodeBlockNode& FindOrAddRecord(TagNode& leaf, CodeBlockNodeServer& nodes) {
+    if (!leaf.HasRecord()) {
+        const bool wanted = leaf.Record != TagNode::kUnwanted;
+        leaf.Record = nodes.Get();
+        nodes[leaf.Record].Wanted = wanted;
+    }
+    return nodes[leaf.Record];
+}
+
 }  // namespace
 
-bool DecodeCodeBlockHeader(HeaderBitReader& bits, CodeBlockNode& node, int layer,
-                           std::vector<Contribution>& contributions) {
-    if (node.IsIncluded()) {
-        return !bits.ReadBit() || ReadSegmentLengths(bits, node, layer, contributions);
+bool DecodeCodeBlockHeader(HeaderBitReader& bits, TagNode& leaf, int style, int layer,
+                           CodeBlockNodeServer& nodes, std::vector<Contribution>& contributions) {
+    if (leaf.HasRecord() && nodes[leaf.Record].IsIncluded()) {
+        return !bits.ReadBit() ||
+               ReadSegmentLengths(bits, nodes[leaf.Record], style, layer, contributions);
     }
-    const int firstLayer = DecodeTag(node, &HeaderState::Inclusion, layer + 1, bits);
+    const int firstLayer = DecodeTag(leaf, &TagNode::Inclusion, layer + 1, bits);
     if (firstLayer != layer) return firstLayer > layer;
-    return DecodeTag(node, &HeaderState::ZeroPlanes, kMaxMissingMsbs + 1, bits) <=
-               kMaxMissingMsbs &&
-           ReadSegmentLengths(bits, node, layer, contributions);
+    return DecodeTag(leaf, &TagNode::ZeroPlanes, kMaxMissingMsbs + 1, bits) <= kMaxMissingMsbs &&
+           ReadSegmentLengths(bits, FindOrAddRecord(leaf, nodes), style, layer, contributions);
 }
 
 void ReadCodeBlockBody(const Contribution& contribution, ByteSource& source,
@@ -79,12 +87,13 @@ void ReadCodeBlockBody(const Contribution& contribution, ByteSource& source,
     node.BytesHeld += contribution.Segment.Length;
 }
 
-void AssembleCodeBlock(const CodeBlockNode& node, CodeBlockBuffer& block, int layerLimit) {
+void AssembleCodeBlock(const TagNode& leaf, const CodeBlockNode& node, CodeBlockBuffer& block,
+                       int layerLimit) {
     constexpr int kByteGrowth = 4096;
     constexpr int kPassGrowth = 32;
     block.ReserveBytes(RoundUp(node.BytesHeld + kSpareBytes, kByteGrowth), false);
     block.ReservePasses(RoundUp(int{node.PassesHeld}, kPassGrowth));
-    block.SetMissingMsbs(node.Header.ZeroPlanes.Value);
+    block.SetMissingMsbs(leaf.ZeroPlanes.Value);
 
     ChainCursor cursor(node.First);
     std::uint8_t* bytes = block.Bytes();

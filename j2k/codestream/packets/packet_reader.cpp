@@ -41,10 +41,10 @@ int PacketsAhead(int nsop, std::int64_t packet) {
 }
 
 // How many levels up the inclusion tree still says that nothing below it is in this layer.
-int CountSilentAncestors(const CodeBlockNode& leaf) {
+int CountSilentAncestors(const TagNode& leaf) {
     int levels = 0;
-    for (const auto* node = leaf.Parent; node && !node->Header.Inclusion.IsKnown();
-         node = node->Parent) {
+    for (const auto* node = leaf.GetParent(); node && !node->Inclusion.IsKnown();
+         node = node->GetParent()) {
         ++levels;
     }
     return levels;
@@ -159,13 +159,14 @@ bool Packet::ReadHeader() {
 bool Packet::ReadBlockHeaders(HeaderBitReader& bits, const BlockGrid& grid) {
     for (int y = 0; y < grid.Blocks.Height; ++y) {
         for (int x = 0; x < grid.Blocks.Width; ++x) {
-            CodeBlockNode& node = grid.Tree[y * grid.Blocks.Width + x];
-            if (!DecodeCodeBlockHeader(bits, node, precinct_.GetLayerCount(),
+            TagNode& leaf = grid.Tree[y * grid.Blocks.Width + x];
+            if (!DecodeCodeBlockHeader(bits, leaf, precinct_.GetBlockStyle(),
+                                       precinct_.GetLayerCount(), codestream_.GetBlockNodes(),
                                        codestream_.GetContributions())) {
                 return false;
             }
-            if (!grid.Tree.back().Header.Inclusion.IsKnown()) return true;
-            x |= (1 << CountSilentAncestors(node)) - 1;
+            if (!grid.Tree.back().Inclusion.IsKnown()) return true;
+            x |= (1 << CountSilentAncestors(leaf)) - 1;
         }
     }
     return true;

@@ -14,7 +14,7 @@ void PrecinctSizeClass::Grow() {
 }
 
 std::int64_t PrecinctSizeClass::GetBytes() const {
-    return std::int64_t{std::ssize(objects_)} * (sizeof(Precinct) + key_ * sizeof(CodeBlockNode));
+    return std::int64_t{std::ssize(objects_)} * (sizeof(Precinct) + key_ * sizeof(TagNode));
 }
 
 Precinct& PrecinctServer::Allocate(int key) {

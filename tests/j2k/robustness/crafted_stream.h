@@ -22,6 +22,7 @@ struct Claims {
     int BlockSide = 4;
     int PrecinctSide = kMaxPrecinctSide;  // Above the lowest resolution, at least 2.
     int Steps = 3 * kMaxLevels + 1;       // All of them 2^-30.
+    int UpperPrecinctSide = 0;            // Above the lowest resolution, when not 0.
 };
 
 class CraftedStream {
