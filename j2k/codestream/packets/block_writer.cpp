@@ -41,8 +41,9 @@ struct PassRun {
 // The passes from `first` on that the threshold keeps. Slopes fall from one truncation point to the
 // next, so the first that is too low ends the search.
 PassRun FindKeptPasses(const EncodedBlock& node, int first, int threshold) {
-    PassReader reader(node, first);
     PassRun kept;
+    if (first >= node.PassesKept) return kept;
+    PassReader reader(node, first);
     PassRun seen;
     while (first + seen.Passes < node.PassesKept) {
         const PassRecord pass = reader.Next();

@@ -54,6 +54,7 @@ void Precinct::AddEncodedBlocks() {
     }
     if (!encoding_) encoding_ = std::make_unique<PrecinctEncoding>();
     encoding_->Blocks.assign(count, {});
+    encoding_->HasZeroPlanes = false;
 }
 
 void Precinct::MarkUnwantedBlocks() {
@@ -92,13 +93,22 @@ void Precinct::ReleaseBlock(TagNode& leaf) {
     codestream.GetBlockNodes()[leaf.Record].ReleaseBuffers(codestream.GetCodeBuffers());
 }
 
+// The missing bit-planes are the same in every simulation of the first layer.
 void Precinct::ResetHeaders() {
-    for (TagNode& node : nodes_) node.Inclusion = node.ZeroPlanes = {Tag::kNever};
-    ForEachEncodedLeaf([](TagNode& leaf, EncodedBlock& block) {
+    if (!std::exchange(encoding_->HasZeroPlanes, true)) {
+        for (TagNode& node : nodes_) node.ZeroPlanes = {Tag::kNever};
+        ForEachEncodedLeaf([](TagNode& leaf, const EncodedBlock& block) {
+            if (block.PassesHeld > 0) LowerTag(leaf, &TagNode::ZeroPlanes, block.MissingMsbs);
+        });
+    }
+    for (TagNode& node : nodes_) {
+        node.Inclusion = {Tag::kNever};
+        node.ZeroPlanes.State = 0;
+    }
+    for (EncodedBlock& block : GetEncodedBlocks()) {
         block.Header = {};
         block.BytesSent = 0;
-        if (block.PassesHeld > 0) LowerTag(leaf, &TagNode::ZeroPlanes, block.MissingMsbs);
-    });
+    }
 }
 
 void Precinct::SaveHeaders() {

@@ -35,6 +35,7 @@ struct BlockGrid {
 struct PrecinctEncoding {
     std::vector<EncodedBlock> Blocks;
     std::vector<TagNode> CommittedNodes;
+    bool HasZeroPlanes = false;  // The trees hold the missing bit-planes of the blocks.
 };
 
 class Precinct {
