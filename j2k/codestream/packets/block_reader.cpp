@@ -27,8 +27,7 @@ int ReadPassCount(HeaderBitReader& bits) {
     return passes;
 }
 
-bool ReadSegmentLengths(HeaderBitReader& bits, CodeBlockNode& node, int style, int layer,
-                        std::vector<Contribution>& contributions) {
+bool ReadSegmentLengths(HeaderBitReader& bits, CodeBlockNode& node, const HeaderReading& reading) {
     HeaderState& header = node.Header;
     const int end = header.PassesSent + ReadPassCount(bits);
     if (end > UCHAR_MAX) return false;
@@ -36,7 +35,8 @@ bool ReadSegmentLengths(HeaderBitReader& bits, CodeBlockNode& node, int style, i
         if (++header.Lblock > kMaxLengthBits) return false;
     }
     for (std::uint32_t total = 0; header.PassesSent < end;) {
-        const int passes = PassesInSegment(style, header.PassesSent, end - header.PassesSent);
+        const int passes =
+            PassesInSegment(reading.Style, header.PassesSent, end - header.PassesSent);
         const int width = LengthFieldBits(header.Lblock, passes);
         const std::uint32_t length = bits.ReadBits(width);
         total += length;
@@ -44,9 +44,9 @@ bool ReadSegmentLengths(HeaderBitReader& bits, CodeBlockNode& node, int style, i
             return false;
         }
         header.PassesSent += passes;
-        contributions.push_back(
+        reading.Contributions.push_back(
             {&node,
-             {static_cast<std::uint16_t>(layer), static_cast<std::uint16_t>(length),
+             {static_cast<std::uint16_t>(reading.Layer), static_cast<std::uint16_t>(length),
               static_cast<std::uint16_t>(passes)}});
     }
     return true;
@@ -63,16 +63,14 @@ CodeBlockNode& FindOrAddRecord(TagNode& leaf, CodeBlockNodeServer& nodes) {
 
 }  // namespace
 
-bool DecodeCodeBlockHeader(HeaderBitReader& bits, TagNode& leaf, int style, int layer,
-                           CodeBlockNodeServer& nodes, std::vector<Contribution>& contributions) {
-    if (leaf.HasRecord() && nodes[leaf.Record].IsIncluded()) {
-        return !bits.ReadBit() ||
-               ReadSegmentLengths(bits, nodes[leaf.Record], style, layer, contributions);
+bool DecodeCodeBlockHeader(HeaderBitReader& bits, TagNode& leaf, const HeaderReading& reading) {
+    if (leaf.HasRecord() && reading.Nodes[leaf.Record].IsIncluded()) {
+        return !bits.ReadBit() || ReadSegmentLengths(bits, reading.Nodes[leaf.Record], reading);
     }
-    const int firstLayer = DecodeTag(leaf, &TagNode::Inclusion, layer + 1, bits);
-    if (firstLayer != layer) return firstLayer > layer;
+    const int firstLayer = DecodeTag(leaf, &TagNode::Inclusion, reading.Layer + 1, bits);
+    if (firstLayer != reading.Layer) return firstLayer > reading.Layer;
     return DecodeTag(leaf, &TagNode::ZeroPlanes, kMaxMissingMsbs + 1, bits) <= kMaxMissingMsbs &&
-           ReadSegmentLengths(bits, FindOrAddRecord(leaf, nodes), style, layer, contributions);
+           ReadSegmentLengths(bits, FindOrAddRecord(leaf, reading.Nodes), reading);
 }
 
 void ReadCodeBlockBody(const Contribution& contribution, ByteSource& source,

@@ -24,12 +24,19 @@ struct Contribution {
     SegmentRecord Segment;
 };
 
+// What the block headers of one packet of a precinct add to.
+struct HeaderReading {
+    int Layer;
+    int Style;  // Of the precinct's code-blocks.
+    CodeBlockNodeServer& Nodes;
+    std::vector<Contribution>& Contributions;
+};
+
 // Appends what the block contributes to this layer, and gives it a record if this is the first
 // packet to include it. False if the header is malformed. No data is touched yet, so a header that
 // turns out damaged or cut short leaves the block's data as it was.
-[[nodiscard]] bool DecodeCodeBlockHeader(HeaderBitReader& bits, TagNode& leaf, int style, int layer,
-                                         CodeBlockNodeServer& nodes,
-                                         std::vector<Contribution>& contributions);
+[[nodiscard]] bool DecodeCodeBlockHeader(HeaderBitReader& bits, TagNode& leaf,
+                                         const HeaderReading& reading);
 
 // Takes the segment's bytes from the source, and keeps them if they are wanted and all there.
 void ReadCodeBlockBody(const Contribution& contribution, ByteSource& source,

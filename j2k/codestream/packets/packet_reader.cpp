@@ -43,8 +43,7 @@ int PacketsAhead(int nsop, std::int64_t packet) {
 // How many levels up the inclusion tree still says that nothing below it is in this layer.
 int CountSilentAncestors(const TagNode& leaf) {
     int levels = 0;
-    for (const auto* node = leaf.GetParent(); node && !node->Inclusion.IsKnown();
-         node = node->GetParent()) {
+    for (const auto* node = leaf.Parent; node && !node->Inclusion.IsKnown(); node = node->Parent) {
         ++levels;
     }
     return levels;
@@ -157,14 +156,12 @@ bool Packet::ReadHeader() {
 // One bit can rule out a whole branch of the tree. Skipping its blocks keeps the time spent on a
 // header in proportion to its length.
 bool Packet::ReadBlockHeaders(HeaderBitReader& bits, const BlockGrid& grid) {
+    const HeaderReading reading{precinct_.GetLayerCount(), precinct_.GetBlockStyle(),
+                                codestream_.GetBlockNodes(), codestream_.GetContributions()};
     for (int y = 0; y < grid.Blocks.Height; ++y) {
         for (int x = 0; x < grid.Blocks.Width; ++x) {
             TagNode& leaf = grid.Tree[y * grid.Blocks.Width + x];
-            if (!DecodeCodeBlockHeader(bits, leaf, precinct_.GetBlockStyle(),
-                                       precinct_.GetLayerCount(), codestream_.GetBlockNodes(),
-                                       codestream_.GetContributions())) {
-                return false;
-            }
+            if (!DecodeCodeBlockHeader(bits, leaf, reading)) return false;
             if (!grid.Tree.back().Inclusion.IsKnown()) return true;
             x |= (1 << CountSilentAncestors(leaf)) - 1;
         }

@@ -23,16 +23,14 @@ TagTree BuildTagTree(std::span<TagNode>& memory, Size leaves) {
         TagNode* const parents = node + level.Area();
         for (int y = 0; y < level.Height; ++y) {
             TagNode* const row = parents + y / 2 * Coarser(level).Width;
-            for (int x = 0; x < level.Width; ++x, ++node) {
-                node->Parent = static_cast<std::int32_t>(row + x / 2 - node);
-            }
+            for (int x = 0; x < level.Width; ++x) node++->Parent = row + x / 2;
         }
     }
     return tree;
 }
 
 void LowerTag(TagNode& leaf, TagMember member, int value) {
-    for (auto* node = &leaf; node && (node->*member).Value > value; node = node->GetParent()) {
+    for (auto* node = &leaf; node && (node->*member).Value > value; node = node->Parent) {
         (node->*member).Value = static_cast<std::uint16_t>(value);
     }
 }
@@ -40,8 +38,8 @@ void LowerTag(TagNode& leaf, TagMember member, int value) {
 int DecodeTag(TagNode& node, TagMember member, int threshold, HeaderBitReader& bits) {
     Tag& tag = node.*member;
     if (tag.IsKnown() || tag.State >= threshold) return tag.Value;
-    if (TagNode* parent = node.GetParent()) {
-        const int bound = DecodeTag(*parent, member, threshold, bits);
+    if (node.Parent) {
+        const int bound = DecodeTag(*node.Parent, member, threshold, bits);
         if (tag.State < bound) tag.State = tag.Value = static_cast<std::uint16_t>(bound);
     }
     for (; !tag.IsKnown() && tag.State < threshold; ++tag.State) tag.Value += !bits.ReadBit();
@@ -50,9 +48,8 @@ int DecodeTag(TagNode& node, TagMember member, int threshold, HeaderBitReader& b
 
 int EncodeTag(TagNode& node, TagMember member, int threshold, HeaderBitWriter& bits) {
     Tag& tag = node.*member;
-    TagNode* parent = node.GetParent();
-    if (parent && !tag.IsKnown() && tag.State < threshold) {
-        const int bound = EncodeTag(*parent, member, threshold, bits);
+    if (node.Parent && !tag.IsKnown() && tag.State < threshold) {
+        const int bound = EncodeTag(*node.Parent, member, threshold, bits);
         tag.State = std::max(tag.State, static_cast<std::uint16_t>(bound));
     }
     for (; !tag.IsKnown() && tag.State < threshold; ++tag.State) {

@@ -29,13 +29,11 @@ struct TagNode {
     static constexpr std::uint32_t kUnwanted = 0xFFFFFFFE;
 
     bool HasRecord() const { return Record < kUnwanted; }
-    TagNode* GetParent() { return Parent ? this + Parent : nullptr; }
-    const TagNode* GetParent() const { return Parent ? this + Parent : nullptr; }
 
     Tag Inclusion;
     Tag ZeroPlanes;
     std::uint32_t Record = kNoRecord;  // Leaves only.
-    std::int32_t Parent = 0;           // How many nodes on the parent lies; 0 at the root.
+    TagNode* Parent = nullptr;         // Null at the root.
 };
 
 using TagTree = std::span<TagNode>;

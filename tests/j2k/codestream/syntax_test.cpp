@@ -114,7 +114,7 @@ TEST(BlockHeader, HasTheCodewordsOfTheStandard) {
         CodeBlockNodeServer records;
         std::vector<Contribution> found;
         leaf = {};
-        ASSERT_TRUE(DecodeCodeBlockHeader(bits, leaf, 0, 0, records, found));
+        ASSERT_TRUE(DecodeCodeBlockHeader(bits, leaf, {0, 0, records, found}));
         EXPECT_EQ(found.at(0).Segment.Passes, passes);
         EXPECT_EQ(found.at(0).Segment.Length, 9);
     }
