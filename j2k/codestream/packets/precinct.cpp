@@ -54,6 +54,7 @@ void Precinct::AddEncodedBlocks() {
     }
     if (!encoding_) encoding_ = std::make_unique<PrecinctEncoding>();
     encoding_->Blocks.assign(count, {});
+    encoding_->CommittedNodes.assign(nodes_.begin(), nodes_.end());
     encoding_->HasZeroPlanes = false;
 }
 
