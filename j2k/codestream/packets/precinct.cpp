@@ -54,7 +54,7 @@ void Precinct::AddEncodedBlocks() {
     }
     if (!encoding_) encoding_ = std::make_unique<PrecinctEncoding>();
     encoding_->Blocks.assign(count, {});
-    encoding_->CommittedNodes.assign(nodes_.begin(), nodes_.end());
+    encoding_->Committed.assign(nodes_.size(), {});
     encoding_->HasZeroPlanes = false;
 }
 
@@ -113,14 +113,20 @@ void Precinct::ResetHeaders() {
 }
 
 void Precinct::SaveHeaders() {
-    encoding_->CommittedNodes.assign(nodes_.begin(), nodes_.end());
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        encoding_->Committed[i] = {nodes_[i].Inclusion, nodes_[i].ZeroPlanes};
+    }
     for (EncodedBlock& block : GetEncodedBlocks()) {
         block.Committed = {block.Header, block.BytesSent};
     }
 }
 
 void Precinct::RestoreHeaders() {
-    std::ranges::copy(encoding_->CommittedNodes, nodes_.begin());
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        const auto [inclusion, zeroPlanes] = encoding_->Committed[i];
+        nodes_[i].Inclusion = inclusion;
+        nodes_[i].ZeroPlanes = zeroPlanes;
+    }
     for (EncodedBlock& block : GetEncodedBlocks()) {
         block.Header = block.Committed.Header;
         block.BytesSent = block.Committed.BytesSent;

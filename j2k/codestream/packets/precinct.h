@@ -30,11 +30,16 @@ struct BlockGrid {
     std::span<TagNode> Leaves() const { return Tree.first(Blocks.Area()); }
 };
 
-// What only the encoder keeps of a precinct: a record for each leaf, and the trees as they were
-// after the last layer that rate allocation has settled.
+// What only the encoder keeps of a precinct: a record for each leaf, and the tags of the trees as
+// they were after the last layer that rate allocation has settled.
 struct PrecinctEncoding {
+    struct Tags {
+        Tag Inclusion;
+        Tag ZeroPlanes;
+    };
+
     std::vector<EncodedBlock> Blocks;
-    std::vector<TagNode> CommittedNodes;
+    std::vector<Tags> Committed;
     bool HasZeroPlanes = false;  // The trees hold the missing bit-planes of the blocks.
 };
 
