@@ -147,6 +147,7 @@ public:
     TilePartDirectory& GetTileParts() { return tileParts_; }
     ByteSink& GetSink() { return sink_; }
     CodeBufferServer& GetCodeBuffers() { return codeBuffers_; }
+    CodeBlockNodeServer& GetBlockNodes() { return blockNodes_; }
     PrecinctServer& GetPrecincts() { return precincts_; }
     CodeBlockBuffer& GetBlockBuffer() { return block_; }
     std::vector<Contribution>& GetContributions() { return contributions_; }
@@ -255,6 +256,7 @@ private:
     // Tiles come last: as they go, they hand their memory back to the rest.
     CodeBlockBuffer block_;
     CodeBufferServer codeBuffers_;
+    CodeBlockNodeServer blockNodes_;
     PrecinctServer precincts_{codeBuffers_};
     std::vector<LevelPrecinctList> levelLists_;  // From the lowest resolution up.
     std::vector<TileEntry> tiles_;

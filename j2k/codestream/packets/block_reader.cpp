@@ -3,7 +3,6 @@
 #include <climits>
 
 #include "j2k/codestream/packets/block_header_fields.h"
-#include "j2k/codestream/packets/tag_tree.h"
 
 namespace j2k {
 namespace {
@@ -28,8 +27,7 @@ int ReadPassCount(HeaderBitReader& bits) {
     return passes;
 }
 
-bool ReadSegmentLengths(HeaderBitReader& bits, CodeBlockNode& node, int layer,
-                        std::vector<Contribution>& contributions) {
+bool ReadSegmentLengths(HeaderBitReader& bits, CodeBlockNode& node, const HeaderReading& reading) {
     HeaderState& header = node.Header;
     const int end = header.PassesSent + ReadPassCount(bits);
     if (end > UCHAR_MAX) return false;
@@ -37,7 +35,8 @@ bool ReadSegmentLengths(HeaderBitReader& bits, CodeBlockNode& node, int layer,
         if (++header.Lblock > kMaxLengthBits) return false;
     }
     for (std::uint32_t total = 0; header.PassesSent < end;) {
-        const int passes = PassesInSegment(node.Style, header.PassesSent, end - header.PassesSent);
+        const int passes =
+            PassesInSegment(reading.Style, header.PassesSent, end - header.PassesSent);
         const int width = LengthFieldBits(header.Lblock, passes);
         const std::uint32_t length = bits.ReadBits(width);
         total += length;
@@ -45,26 +44,33 @@ bool ReadSegmentLengths(HeaderBitReader& bits, CodeBlockNode& node, int layer,
             return false;
         }
         header.PassesSent += passes;
-        contributions.push_back(
+        reading.Contributions.push_back(
             {&node,
-             {static_cast<std::uint16_t>(layer), static_cast<std::uint16_t>(length),
+             {static_cast<std::uint16_t>(reading.Layer), static_cast<std::uint16_t>(length),
               static_cast<std::uint16_t>(passes)}});
     }
     return true;
 }
 
+CodeBlockNode& FindOrAddRecord(TagNode& leaf, CodeBlockNodeServer& nodes) {
+    if (!leaf.HasRecord()) {
+        const bool wanted = leaf.Record != TagNode::kUnwanted;
+        leaf.Record = nodes.Get();
+        nodes[leaf.Record].Wanted = wanted;
+    }
+    return nodes[leaf.Record];
+}
+
 }  // namespace
 
-bool DecodeCodeBlockHeader(HeaderBitReader& bits, CodeBlockNode& node, int layer,
-                           std::vector<Contribution>& contributions) {
-    if (node.IsIncluded()) {
-        return !bits.ReadBit() || ReadSegmentLengths(bits, node, layer, contributions);
+bool DecodeCodeBlockHeader(HeaderBitReader& bits, TagNode& leaf, const HeaderReading& reading) {
+    if (leaf.HasRecord() && reading.Nodes[leaf.Record].IsIncluded()) {
+        return !bits.ReadBit() || ReadSegmentLengths(bits, reading.Nodes[leaf.Record], reading);
     }
-    const int firstLayer = DecodeTag(node, &HeaderState::Inclusion, layer + 1, bits);
-    if (firstLayer != layer) return firstLayer > layer;
-    return DecodeTag(node, &HeaderState::ZeroPlanes, kMaxMissingMsbs + 1, bits) <=
-               kMaxMissingMsbs &&
-           ReadSegmentLengths(bits, node, layer, contributions);
+    const int firstLayer = DecodeTag(leaf, &TagNode::Inclusion, reading.Layer + 1, bits);
+    if (firstLayer != reading.Layer) return firstLayer > reading.Layer;
+    return DecodeTag(leaf, &TagNode::ZeroPlanes, kMaxMissingMsbs + 1, bits) <= kMaxMissingMsbs &&
+           ReadSegmentLengths(bits, FindOrAddRecord(leaf, reading.Nodes), reading);
 }
 
 void ReadCodeBlockBody(const Contribution& contribution, ByteSource& source,
@@ -79,12 +85,13 @@ void ReadCodeBlockBody(const Contribution& contribution, ByteSource& source,
     node.BytesHeld += contribution.Segment.Length;
 }
 
-void AssembleCodeBlock(const CodeBlockNode& node, CodeBlockBuffer& block, int layerLimit) {
+void AssembleCodeBlock(const TagNode& leaf, const CodeBlockNode& node, CodeBlockBuffer& block,
+                       int layerLimit) {
     constexpr int kByteGrowth = 4096;
     constexpr int kPassGrowth = 32;
     block.ReserveBytes(RoundUp(node.BytesHeld + kSpareBytes, kByteGrowth), false);
     block.ReservePasses(RoundUp(int{node.PassesHeld}, kPassGrowth));
-    block.SetMissingMsbs(node.Header.ZeroPlanes.Value);
+    block.SetMissingMsbs(leaf.ZeroPlanes.Value);
 
     ChainCursor cursor(node.First);
     std::uint8_t* bytes = block.Bytes();

@@ -7,6 +7,7 @@
 #include "j2k/codestream/io/header_bits.h"
 #include "j2k/codestream/packets/code_block_buffer.h"
 #include "j2k/codestream/packets/code_block_node.h"
+#include "j2k/codestream/packets/tag_tree.h"
 
 namespace j2k {
 
@@ -23,16 +24,26 @@ struct Contribution {
     SegmentRecord Segment;
 };
 
-// Appends what the block contributes to this layer. False if the header is malformed. No data is
-// touched yet, so a header that turns out damaged or cut short leaves the block as it was.
-[[nodiscard]] bool DecodeCodeBlockHeader(HeaderBitReader& bits, CodeBlockNode& node, int layer,
-                                         std::vector<Contribution>& contributions);
+// What the block headers of one packet of a precinct add to.
+struct HeaderReading {
+    int Layer;
+    int Style;  // Of the precinct's code-blocks.
+    CodeBlockNodeServer& Nodes;
+    std::vector<Contribution>& Contributions;
+};
+
+// Appends what the block contributes to this layer, and gives it a record if this is the first
+// packet to include it. False if the header is malformed. No data is touched yet, so a header that
+// turns out damaged or cut short leaves the block's data as it was.
+[[nodiscard]] bool DecodeCodeBlockHeader(HeaderBitReader& bits, TagNode& leaf,
+                                         const HeaderReading& reading);
 
 // Takes the segment's bytes from the source, and keeps them if they are wanted and all there.
 void ReadCodeBlockBody(const Contribution& contribution, ByteSource& source,
                        CodeBufferServer& server);
 
 // Fills in the missing bit-planes, passes and bytes of the layers below `layerLimit`.
-void AssembleCodeBlock(const CodeBlockNode& node, CodeBlockBuffer& block, int layerLimit);
+void AssembleCodeBlock(const TagNode& leaf, const CodeBlockNode& node, CodeBlockBuffer& block,
+                       int layerLimit);
 
 }  // namespace j2k

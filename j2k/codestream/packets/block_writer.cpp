@@ -5,7 +5,6 @@
 
 #include "j2k/codestream/error.h"
 #include "j2k/codestream/packets/block_header_fields.h"
-#include "j2k/codestream/packets/tag_tree.h"
 
 namespace j2k {
 namespace {
@@ -20,7 +19,7 @@ static_assert(CodeBuffer::kPayloadBytes % kRecordBytes == 0, "a record never spa
 
 class PassReader {
 public:
-    PassReader(const CodeBlockNode& node, int firstPass) : cursor_(node.First) {
+    PassReader(const EncodedBlock& node, int firstPass) : cursor_(node.First) {
         cursor_.Skip(firstPass * kRecordBytes);
     }
 
@@ -41,9 +40,10 @@ struct PassRun {
 
 // The passes from `first` on that the threshold keeps. Slopes fall from one truncation point to the
 // next, so the first that is too low ends the search.
-PassRun FindKeptPasses(const CodeBlockNode& node, int first, int threshold) {
-    PassReader reader(node, first);
+PassRun FindKeptPasses(const EncodedBlock& node, int first, int threshold) {
     PassRun kept;
+    if (first >= node.PassesKept) return kept;
+    PassReader reader(node, first);
     PassRun seen;
     while (first + seen.Passes < node.PassesKept) {
         const PassRecord pass = reader.Next();
@@ -56,7 +56,7 @@ PassRun FindKeptPasses(const CodeBlockNode& node, int first, int threshold) {
 
 // Calls `visit` with each codeword segment of the new passes.
 template <class Visit>
-void ForEachSegment(const CodeBlockNode& node, Visit visit) {
+void ForEachSegment(const EncodedBlock& node, Visit visit) {
     const int first = node.Header.PassesSent;
     if (PassesInSegment(node.Style, first, node.NewPasses) == node.NewPasses) {
         return visit(PassRun{node.NewPasses, node.PacketBytes});
@@ -80,7 +80,7 @@ void PutPassCount(HeaderBitWriter& bits, int passes) {
     }
 }
 
-void PutSegmentLengths(CodeBlockNode& node, HeaderBitWriter& bits) {
+void PutSegmentLengths(EncodedBlock& node, HeaderBitWriter& bits) {
     std::uint8_t& lblock = node.Header.Lblock;
     ForEachSegment(node, [&](PassRun segment) {
         for (; segment.Bytes >> LengthFieldBits(lblock, segment.Passes); ++lblock) bits.PutBit(1);
@@ -92,7 +92,7 @@ void PutSegmentLengths(CodeBlockNode& node, HeaderBitWriter& bits) {
 }
 
 // The cursor `offset` bytes into the passes' data.
-ChainCursor DataCursor(const CodeBlockNode& node, int offset) {
+ChainCursor DataCursor(const EncodedBlock& node, int offset) {
     ChainCursor cursor(node.First);
     cursor.Skip(node.PassesHeld * kRecordBytes + offset);
     return cursor;
@@ -100,7 +100,7 @@ ChainCursor DataCursor(const CodeBlockNode& node, int offset) {
 
 }  // namespace
 
-void StoreCodeBlock(CodeBlockNode& node, const CodeBlockBuffer& block, CodeBufferServer& server) {
+void StoreCodeBlock(EncodedBlock& node, const CodeBlockBuffer& block, CodeBufferServer& server) {
     if (block.GetPassCount() == 0) return;
     std::array<PassRecord, kMaxBlockPasses> records;
     for (int pass = 0; pass < block.GetPassCount(); ++pass) {
@@ -109,6 +109,7 @@ void StoreCodeBlock(CodeBlockNode& node, const CodeBlockBuffer& block, CodeBuffe
         records[pass] = {block.PassSlopes()[pass], static_cast<std::uint16_t>(length)};
         node.BytesHeld += static_cast<int>(length);
     }
+    node.Style = static_cast<std::uint8_t>(block.GetStyle());
     node.MissingMsbs = static_cast<std::uint8_t>(block.GetMissingMsbs());
     node.PassesHeld = node.PassesKept = static_cast<std::uint8_t>(block.GetPassCount());
     node.OpenBuffers(server);
@@ -118,7 +119,7 @@ void StoreCodeBlock(CodeBlockNode& node, const CodeBlockBuffer& block, CodeBuffe
     node.Cursor.Append(ByteSpan(block.Bytes(), node.BytesHeld), server);
 }
 
-int TrimCodeBlock(CodeBlockNode& node, int threshold, CodeBufferServer& server) {
+int TrimCodeBlock(EncodedBlock& node, int threshold, CodeBufferServer& server) {
     const PassRun kept = FindKeptPasses(node, 0, threshold);
     if (kept.Passes == node.PassesKept) return 0;
     const int freed = (node.PassesKept - kept.Passes) * kRecordBytes + node.BytesHeld - kept.Bytes;
@@ -128,30 +129,30 @@ int TrimCodeBlock(CodeBlockNode& node, int threshold, CodeBufferServer& server) 
     return freed;
 }
 
-int GetLayerContribution(CodeBlockNode& node, int layer, int threshold) {
+int GetLayerContribution(EncodedBlock& node, TagNode& leaf, int layer, int threshold) {
     const PassRun run = FindKeptPasses(node, node.Header.PassesSent, threshold);
     node.NewPasses = static_cast<std::uint8_t>(run.Passes);
     node.PacketBytes = run.Bytes;
-    if (run.Passes > 0) LowerTag(node, &HeaderState::Inclusion, layer);
+    if (run.Passes > 0) LowerTag(leaf, &TagNode::Inclusion, layer);
     return run.Bytes;
 }
 
-void EncodeCodeBlockHeader(CodeBlockNode& node, HeaderBitWriter& bits, int layer) {
+void EncodeCodeBlockHeader(EncodedBlock& node, TagNode& leaf, HeaderBitWriter& bits, int layer) {
     if (node.IsIncluded()) {
         bits.PutBit(node.NewPasses > 0);
-    } else if (EncodeTag(node, &HeaderState::Inclusion, layer + 1, bits) == layer) {
-        EncodeTag(node, &HeaderState::ZeroPlanes, node.MissingMsbs + 1, bits);
+    } else if (EncodeTag(leaf, &TagNode::Inclusion, layer + 1, bits) == layer) {
+        EncodeTag(leaf, &TagNode::ZeroPlanes, node.MissingMsbs + 1, bits);
     }
     if (node.NewPasses == 0) return;
     PutPassCount(bits, node.NewPasses);
     PutSegmentLengths(node, bits);
     node.Header.PassesSent += node.NewPasses;
-    node.Header.BytesSent += node.PacketBytes;
+    node.BytesSent += node.PacketBytes;
 }
 
-void WriteCodeBlockBody(const CodeBlockNode& node, ByteSink& sink) {
+void WriteCodeBlockBody(const EncodedBlock& node, ByteSink& sink) {
     if (node.PacketBytes == 0) return;
-    ChainCursor cursor = DataCursor(node, node.Header.BytesSent - node.PacketBytes);
+    ChainCursor cursor = DataCursor(node, node.BytesSent - node.PacketBytes);
     for (int left = node.PacketBytes; left > 0;) {
         const ByteSpan piece = cursor.Take(left);
         sink.PutBytes(piece);

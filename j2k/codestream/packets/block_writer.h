@@ -7,21 +7,22 @@
 #include "j2k/codestream/io/header_bits.h"
 #include "j2k/codestream/packets/code_block_buffer.h"
 #include "j2k/codestream/packets/code_block_node.h"
+#include "j2k/codestream/packets/tag_tree.h"
 
 namespace j2k {
 
-void StoreCodeBlock(CodeBlockNode& node, const CodeBlockBuffer& block, CodeBufferServer& server);
+void StoreCodeBlock(EncodedBlock& node, const CodeBlockBuffer& block, CodeBufferServer& server);
 
 // Drops for good the passes that the threshold does not keep. Returns the bytes that they and their
 // records took, which is 0 only if there were none.
-int TrimCodeBlock(CodeBlockNode& node, int threshold, CodeBufferServer& server);
+int TrimCodeBlock(EncodedBlock& node, int threshold, CodeBufferServer& server);
 
 // Chooses the block's new passes for a layer and returns their bytes. All blocks of a tag tree must
 // have chosen before any header is coded.
-int GetLayerContribution(CodeBlockNode& node, int layer, int threshold);
+int GetLayerContribution(EncodedBlock& node, TagNode& leaf, int layer, int threshold);
 
 // Codes the chosen passes, which from then on count as sent.
-void EncodeCodeBlockHeader(CodeBlockNode& node, HeaderBitWriter& bits, int layer);
-void WriteCodeBlockBody(const CodeBlockNode& node, ByteSink& sink);
+void EncodeCodeBlockHeader(EncodedBlock& node, TagNode& leaf, HeaderBitWriter& bits, int layer);
+void WriteCodeBlockBody(const EncodedBlock& node, ByteSink& sink);
 
 }  // namespace j2k

@@ -14,7 +14,7 @@
 namespace j2k {
 
 class Precinct;
-struct CodeBlockNode;
+struct TagNode;
 
 // The code-block style bits (Table A.19).
 enum BlockStyle : int {
@@ -145,7 +145,7 @@ public:
 
     // Where the open block's compressed data lives.
     Precinct* Owner = nullptr;
-    CodeBlockNode* Node = nullptr;
+    TagNode* Leaf = nullptr;
 
 private:
     template <class From, class To>

@@ -41,10 +41,9 @@ int PacketsAhead(int nsop, std::int64_t packet) {
 }
 
 // How many levels up the inclusion tree still says that nothing below it is in this layer.
-int CountSilentAncestors(const CodeBlockNode& leaf) {
+int CountSilentAncestors(const TagNode& leaf) {
     int levels = 0;
-    for (const auto* node = leaf.Parent; node && !node->Header.Inclusion.IsKnown();
-         node = node->Parent) {
+    for (const auto* node = leaf.Parent; node && !node->Inclusion.IsKnown(); node = node->Parent) {
         ++levels;
     }
     return levels;
@@ -159,15 +158,14 @@ bool Packet::ReadHeader() {
 // One bit can rule out a whole branch of the tree. Skipping its blocks keeps the time spent on a
 // header in proportion to its length.
 bool Packet::ReadBlockHeaders(HeaderBitReader& bits, const BlockGrid& grid) {
+    const HeaderReading reading{precinct_.GetLayerCount(), precinct_.GetBlockStyle(),
+                                codestream_.GetBlockNodes(), codestream_.GetContributions()};
     for (int y = 0; y < grid.Blocks.Height; ++y) {
         for (int x = 0; x < grid.Blocks.Width; ++x) {
-            CodeBlockNode& node = grid.Tree[y * grid.Blocks.Width + x];
-            if (!DecodeCodeBlockHeader(bits, node, precinct_.GetLayerCount(),
-                                       codestream_.GetContributions())) {
-                return false;
-            }
-            if (!grid.Tree.back().Header.Inclusion.IsKnown()) return true;
-            x |= (1 << CountSilentAncestors(node)) - 1;
+            TagNode& leaf = grid.Tree[y * grid.Blocks.Width + x];
+            if (!DecodeCodeBlockHeader(bits, leaf, reading)) return false;
+            if (!grid.Tree.back().Inclusion.IsKnown()) return true;
+            x |= (1 << CountSilentAncestors(leaf)) - 1;
         }
     }
     return true;

@@ -8,16 +8,14 @@ PacketSize Packet::Simulate(int layer, int threshold, const SimulationOptions& o
     if (layer == 0) precinct_.PacketSizes.assign(tile_.GetLayers(), tile_.GetEmptyPacketBytes());
     precinct_.PacketSizes[layer] = 0;
     if (options.TrimFirst) {
-        precinct_.ForEachBlock([&](CodeBlockNode& node) {
-            TrimCodeBlock(node, threshold, codestream_.GetCodeBuffers());
-        });
+        for (EncodedBlock& block : precinct_.GetEncodedBlocks()) {
+            TrimCodeBlock(block, threshold, codestream_.GetCodeBuffers());
+        }
     }
 
     PacketSize size;
     do {
-        if (layer > 0) {
-            for (const BlockGrid& grid : precinct_.GetGrids()) RestoreTagTreeState(grid.Tree);
-        }
+        if (layer > 0) precinct_.RestoreHeaders();
         const std::int64_t body = ChoosePasses(layer, threshold);
         if (body > options.ByteLimit && !options.TrimAllowed) return {body, 0};
         ByteSink counter;
@@ -26,9 +24,7 @@ PacketSize Packet::Simulate(int layer, int threshold, const SimulationOptions& o
     } while (size.Total > options.ByteLimit && options.TrimAllowed &&
              TrimFromEnd(size.Total - options.ByteLimit, threshold + 1));
 
-    if (options.TrimAllowed) {
-        for (const BlockGrid& grid : precinct_.GetGrids()) SaveTagTreeState(grid.Tree);
-    }
+    if (options.TrimAllowed) precinct_.SaveHeaders();
     precinct_.PacketSizes[layer] = size.Total;
     return size;
 }
@@ -37,24 +33,20 @@ PacketSize Packet::Simulate(int layer, int threshold, const SimulationOptions& o
 // left to give.
 bool Packet::TrimFromEnd(std::int64_t excess, int threshold) {
     std::int64_t freed = 0;
-    const auto grids = precinct_.GetGrids();
-    for (auto grid = grids.rbegin(); grid != grids.rend(); ++grid) {
-        const auto leaves = grid->Leaves();
-        for (auto node = leaves.rbegin(); node != leaves.rend() && freed < excess; ++node) {
-            freed += TrimCodeBlock(*node, threshold, codestream_.GetCodeBuffers());
-        }
+    const auto blocks = precinct_.GetEncodedBlocks();
+    for (auto block = blocks.rbegin(); block != blocks.rend() && freed < excess; ++block) {
+        freed += TrimCodeBlock(*block, threshold, codestream_.GetCodeBuffers());
     }
     return freed > 0;
 }
 
 // Returns the size of the packet's body.
 std::int64_t Packet::ChoosePasses(int layer, int threshold) {
-    if (layer == 0) {
-        for (const BlockGrid& grid : precinct_.GetGrids()) ResetTagTree(grid.Tree);
-    }
+    if (layer == 0) precinct_.ResetHeaders();
     std::int64_t bytes = 0;
-    precinct_.ForEachBlock(
-        [&](CodeBlockNode& node) { bytes += GetLayerContribution(node, layer, threshold); });
+    precinct_.ForEachEncodedLeaf([&](TagNode& leaf, EncodedBlock& block) {
+        bytes += GetLayerContribution(block, leaf, layer, threshold);
+    });
     return bytes;
 }
 
@@ -65,7 +57,9 @@ void Packet::WriteHeader(ByteSink& sink, int layer) {
     }
     HeaderBitWriter bits(sink);
     bits.PutBit(1);
-    precinct_.ForEachBlock([&](CodeBlockNode& node) { EncodeCodeBlockHeader(node, bits, layer); });
+    precinct_.ForEachEncodedLeaf([&](TagNode& leaf, EncodedBlock& block) {
+        EncodeCodeBlockHeader(block, leaf, bits, layer);
+    });
     bits.Finish();
     if (tile_.UsesEph()) sink.PutWord(kEPH);
 }
@@ -76,7 +70,8 @@ std::int64_t Packet::Write(std::optional<int> threshold) {
     if (threshold) {
         ChoosePasses(precinct_.GetLayerCount(), *threshold);
         WriteHeader(sink, precinct_.GetLayerCount());
-        precinct_.ForEachBlock([&](const CodeBlockNode& node) { WriteCodeBlockBody(node, sink); });
+        for (const EncodedBlock& block : precinct_.GetEncodedBlocks())
+            WriteCodeBlockBody(block, sink);
     } else {
         sink.PutByte(0);
         if (tile_.UsesEph()) sink.PutWord(kEPH);

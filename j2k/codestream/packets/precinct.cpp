@@ -22,6 +22,7 @@ void Precinct::Build(Resolution& resolution, PrecinctRef& slot, Point index) {
     area_ = resolution.GetPrecinctArea(index);
     layerCount_ = 0;
     complete_ = Resync = false;
+    blockStyle_ = static_cast<std::uint8_t>(resolution.GetTileComponent().GetBlockStyle());
 
     const std::span bands = resolution.GetSubbands();
     std::int64_t nodeCount = 0;
@@ -31,21 +32,41 @@ void Precinct::Build(Resolution& resolution, PrecinctRef& slot, Point index) {
     }
     nodes_.assign(nodeCount, {});
 
-    const Codestream& codestream = GetCodestream();
-    const bool keepAll = !codestream.IsDecoding() || codestream.GetOptions().Persistent;
     std::span memory(nodes_);
     for (const Subband& band : bands) {
         BlockGrid& grid = grids_[band.GetPlace()];
         grid.Tree = BuildTagTree(memory, grid.Blocks.GetSize());
+    }
+    gridCount_ = static_cast<int>(bands.size());
+    const Codestream& codestream = GetCodestream();
+    if (!codestream.IsDecoding()) {
+        AddEncodedBlocks();
+    } else if (!codestream.GetOptions().Persistent) {
+        MarkUnwantedBlocks();
+    }
+    CountRegionBlocks();
+}
+
+void Precinct::AddEncodedBlocks() {
+    std::uint32_t count = 0;
+    for (const BlockGrid& grid : GetGrids()) {
+        for (TagNode& leaf : grid.Leaves()) leaf.Record = count++;
+    }
+    if (!encoding_) encoding_ = std::make_unique<PrecinctEncoding>();
+    encoding_->Blocks.assign(count, {});
+    encoding_->Committed.assign(nodes_.size(), {});
+    encoding_->HasZeroPlanes = false;
+}
+
+void Precinct::MarkUnwantedBlocks() {
+    for (const Subband& band : resolution_->GetSubbands()) {
+        const BlockGrid& grid = grids_[band.GetPlace()];
         for (int i = 0; i < grid.Blocks.Area(); ++i) {
-            grid.Tree[i].SetStyle(resolution.GetTileComponent().GetBlockStyle());
-            if (!keepAll && !band.IsBlockWanted(grid.Blocks.PointAt(i))) {
-                grid.Tree[i].MarkNotWanted();
+            if (!band.IsBlockWanted(grid.Blocks.PointAt(i))) {
+                grid.Leaves()[i].Record = TagNode::kUnwanted;
             }
         }
     }
-    gridCount_ = static_cast<int>(bands.size());
-    CountRegionBlocks();
 }
 
 void Precinct::CountRegionBlocks() {
@@ -55,9 +76,61 @@ void Precinct::CountRegionBlocks() {
     }
 }
 
-CodeBlockNode& Precinct::GetNode(const Subband& band, Point block) const {
+TagNode& Precinct::GetLeaf(const Subband& band, Point block) const {
     const BlockGrid& grid = grids_[band.GetPlace()];
     return grid.Tree[grid.Blocks.IndexOf(block)];
+}
+
+CodeBlockNode* Precinct::FindBlock(const TagNode& leaf) const {
+    return leaf.HasRecord() ? &GetCodestream().GetBlockNodes()[leaf.Record] : nullptr;
+}
+
+void Precinct::ReleaseBlock(TagNode& leaf) {
+    if (!leaf.HasRecord()) {
+        leaf.Record = TagNode::kUnwanted;
+        return;
+    }
+    Codestream& codestream = GetCodestream();
+    codestream.GetBlockNodes()[leaf.Record].ReleaseBuffers(codestream.GetCodeBuffers());
+}
+
+// The missing bit-planes are the same in every simulation of the first layer.
+void Precinct::ResetHeaders() {
+    if (!std::exchange(encoding_->HasZeroPlanes, true)) {
+        for (TagNode& node : nodes_) node.ZeroPlanes = {Tag::kNever};
+        ForEachEncodedLeaf([](TagNode& leaf, const EncodedBlock& block) {
+            if (block.PassesHeld > 0) LowerTag(leaf, &TagNode::ZeroPlanes, block.MissingMsbs);
+        });
+    }
+    for (TagNode& node : nodes_) {
+        node.Inclusion = {Tag::kNever};
+        node.ZeroPlanes.State = 0;
+    }
+    for (EncodedBlock& block : GetEncodedBlocks()) {
+        block.Header = {};
+        block.BytesSent = 0;
+    }
+}
+
+void Precinct::SaveHeaders() {
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        encoding_->Committed[i] = {nodes_[i].Inclusion, nodes_[i].ZeroPlanes};
+    }
+    for (EncodedBlock& block : GetEncodedBlocks()) {
+        block.Committed = {block.Header, block.BytesSent};
+    }
+}
+
+void Precinct::RestoreHeaders() {
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        const auto [inclusion, zeroPlanes] = encoding_->Committed[i];
+        nodes_[i].Inclusion = inclusion;
+        nodes_[i].ZeroPlanes = zeroPlanes;
+    }
+    for (EncodedBlock& block : GetEncodedBlocks()) {
+        block.Header = block.Committed.Header;
+        block.BytesSent = block.Committed.BytesSent;
+    }
 }
 
 bool Precinct::ReadPacket() {
@@ -80,8 +153,20 @@ void Precinct::Release() {
 }
 
 void Precinct::ResetBlocks() {
-    CodeBufferServer& server = GetCodestream().GetCodeBuffers();
-    ForEachBlock([&](CodeBlockNode& node) { node.ReleaseBuffers(server); });
+    Codestream& codestream = GetCodestream();
+    CodeBufferServer& buffers = codestream.GetCodeBuffers();
+    if (encoding_) {
+        for (EncodedBlock& block : encoding_->Blocks) block.ReleaseBuffers(buffers);
+    } else {
+        CodeBlockNodeServer& nodes = codestream.GetBlockNodes();
+        for (const BlockGrid& grid : GetGrids()) {
+            for (TagNode& leaf : grid.Leaves()) {
+                if (!leaf.HasRecord()) continue;
+                nodes[leaf.Record].ReleaseBuffers(buffers);
+                nodes.Put(std::exchange(leaf.Record, TagNode::kNoRecord));
+            }
+        }
+    }
     gridCount_ = 0;
     PacketSizes.clear();
 }
@@ -116,7 +201,7 @@ Precinct* PrecinctRef::Open(Resolution& resolution, Point index, bool recount) {
     }
     if (unloaded_ && !address_) return nullptr;
 
-    Precinct& precinct = codestream.GetPrecincts().Allocate(resolution.GetSizeClassKey());
+    Precinct& precinct = codestream.GetPrecincts().Allocate(resolution.CountPrecinctNodes(index));
     precinct.Build(resolution, *this, index);
     precinct_ = &precinct;
     if (!address_ && (options.PrecinctIdentifiers || options.PrecinctDataNotFromPackets)) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "j2k/codestream/packets/code_block_node.h"
 #include "j2k/codestream/packets/tag_tree.h"
 
 namespace j2k {
@@ -26,7 +27,20 @@ struct BlockGrid {
     Rect Blocks;
     TagTree Tree;
 
-    std::span<CodeBlockNode> Leaves() const { return Tree.first(Blocks.Area()); }
+    std::span<TagNode> Leaves() const { return Tree.first(Blocks.Area()); }
+};
+
+// What only the encoder keeps of a precinct: a record for each leaf, and the tags of the trees as
+// they were after the last layer that rate allocation has settled.
+struct PrecinctEncoding {
+    struct Tags {
+        Tag Inclusion;
+        Tag ZeroPlanes;
+    };
+
+    std::vector<EncodedBlock> Blocks;
+    std::vector<Tags> Committed;
+    bool HasZeroPlanes = false;  // The trees hold the missing bit-planes of the blocks.
 };
 
 class Precinct {
@@ -41,15 +55,31 @@ public:
     PrecinctSizeClass& GetSizeClass() const { return sizeClass_; }
     const Rect& GetArea() const { return area_; }
     std::span<const BlockGrid> GetGrids() const { return std::span(grids_).first(gridCount_); }
-    CodeBlockNode& GetNode(const Subband& band, Point block) const;
+    TagNode& GetLeaf(const Subband& band, Point block) const;
+    int GetBlockStyle() const { return blockStyle_; }
 
-    // In the order of packet headers.
+    // The decoder's record of a block that a packet has included, or null.
+    CodeBlockNode* FindBlock(const TagNode& leaf) const;
+    // The sample pipeline is done with the block: its data need not be kept.
+    void ReleaseBlock(TagNode& leaf);
+
+    // The encoder's record of a block.
+    EncodedBlock& GetEncodedBlock(const TagNode& leaf) { return encoding_->Blocks[leaf.Record]; }
+    // In the order of packet headers, each leaf with its block's record.
     template <class Visit>
-    void ForEachBlock(Visit visit) const {
+    void ForEachEncodedLeaf(Visit visit) {
+        EncodedBlock* block = encoding_->Blocks.data();
         for (const BlockGrid& grid : GetGrids()) {
-            for (CodeBlockNode& node : grid.Leaves()) visit(node);
+            for (TagNode& leaf : grid.Leaves()) visit(leaf, *block++);
         }
     }
+    std::span<EncodedBlock> GetEncodedBlocks() { return encoding_->Blocks; }
+
+    // The encoder's headers, before the first layer; and around the simulation of each further
+    // one, which starts again from the state that the last one left.
+    void ResetHeaders();
+    void SaveHeaders();
+    void RestoreHeaders();
 
     // Packets read or written.
     int GetLayerCount() const { return layerCount_; }
@@ -81,9 +111,12 @@ private:
     friend class PrecinctList;
 
     Codestream& GetCodestream() const;
+    void AddEncodedBlocks();
+    void MarkUnwantedBlocks();
 
     PrecinctSizeClass& sizeClass_;
-    std::vector<CodeBlockNode> nodes_;
+    std::vector<TagNode> nodes_;
+    std::unique_ptr<PrecinctEncoding> encoding_;
     Resolution* resolution_ = nullptr;
     PrecinctRef* slot_ = nullptr;
     Rect area_;
@@ -92,6 +125,7 @@ private:
     int layerCount_ = 0;
     int openBlocks_ = 0;
     bool complete_ = false;
+    std::uint8_t blockStyle_ = 0;
 
     PrecinctList* list_ = nullptr;
     Precinct* previous_ = nullptr;

@@ -14,7 +14,9 @@ void PrecinctSizeClass::Grow() {
 }
 
 std::int64_t PrecinctSizeClass::GetBytes() const {
-    return std::int64_t{std::ssize(objects_)} * (sizeof(Precinct) + key_ * sizeof(CodeBlockNode));
+    constexpr std::int64_t kNodeBytes = sizeof(TagNode);
+    const std::int64_t objectBytes = sizeof(Precinct) + key_ * kNodeBytes;
+    return std::ssize(objects_) * objectBytes;
 }
 
 Precinct& PrecinctServer::Allocate(int key) {

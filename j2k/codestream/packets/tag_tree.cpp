@@ -1,5 +1,7 @@
 #include "j2k/codestream/packets/tag_tree.h"
 
+#include <algorithm>
+
 namespace j2k {
 namespace {
 
@@ -13,43 +15,28 @@ std::int64_t CountTagTreeNodes(Size leaves) {
     return leaves.Area() + (leaves.Area() > 1 ? CountTagTreeNodes(Coarser(leaves)) : 0);
 }
 
-TagTree BuildTagTree(std::span<CodeBlockNode>& memory, Size leaves) {
+TagTree BuildTagTree(std::span<TagNode>& memory, Size leaves) {
     const TagTree tree = memory.first(CountTagTreeNodes(leaves));
     memory = memory.subspan(tree.size());
-    CodeBlockNode* node = tree.data();
+    TagNode* node = tree.data();
     for (Size level = leaves; level.Area() > 1; level = Coarser(level)) {
-        CodeBlockNode* const parents = node + level.Area();
+        TagNode* const parents = node + level.Area();
         for (int y = 0; y < level.Height; ++y) {
-            CodeBlockNode* const row = parents + y / 2 * Coarser(level).Width;
+            TagNode* const row = parents + y / 2 * Coarser(level).Width;
             for (int x = 0; x < level.Width; ++x) node++->Parent = row + x / 2;
         }
     }
     return tree;
 }
 
-void ResetTagTree(TagTree tree) {
-    for (CodeBlockNode& node : tree) node.Header = {{Tag::kNever}, {Tag::kNever}};
-    for (CodeBlockNode& node : tree) {
-        if (node.PassesHeld > 0) LowerTag(node, &HeaderState::ZeroPlanes, node.MissingMsbs);
+void LowerTag(TagNode& leaf, TagMember member, int value) {
+    for (auto* node = &leaf; node && (node->*member).Value > value; node = node->Parent) {
+        (node->*member).Value = static_cast<std::uint16_t>(value);
     }
 }
 
-void SaveTagTreeState(TagTree tree) {
-    for (CodeBlockNode& node : tree) node.Committed = node.Header;
-}
-
-void RestoreTagTreeState(TagTree tree) {
-    for (CodeBlockNode& node : tree) node.Header = node.Committed;
-}
-
-void LowerTag(CodeBlockNode& leaf, TagMember member, int value) {
-    for (auto* node = &leaf; node && (node->Header.*member).Value > value; node = node->Parent) {
-        (node->Header.*member).Value = static_cast<std::uint16_t>(value);
-    }
-}
-
-int DecodeTag(CodeBlockNode& node, TagMember member, int threshold, HeaderBitReader& bits) {
-    Tag& tag = node.Header.*member;
+int DecodeTag(TagNode& node, TagMember member, int threshold, HeaderBitReader& bits) {
+    Tag& tag = node.*member;
     if (tag.IsKnown() || tag.State >= threshold) return tag.Value;
     if (node.Parent) {
         const int bound = DecodeTag(*node.Parent, member, threshold, bits);
@@ -59,8 +46,8 @@ int DecodeTag(CodeBlockNode& node, TagMember member, int threshold, HeaderBitRea
     return tag.Value;
 }
 
-int EncodeTag(CodeBlockNode& node, TagMember member, int threshold, HeaderBitWriter& bits) {
-    Tag& tag = node.Header.*member;
+int EncodeTag(TagNode& node, TagMember member, int threshold, HeaderBitWriter& bits) {
+    Tag& tag = node.*member;
     if (node.Parent && !tag.IsKnown() && tag.State < threshold) {
         const int bound = EncodeTag(*node.Parent, member, threshold, bits);
         tag.State = std::max(tag.State, static_cast<std::uint16_t>(bound));

@@ -2,35 +2,54 @@
 // run of nodes: the leaves row by row, then each coarser level, the root last.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "j2k/codestream/geometry.h"
 #include "j2k/codestream/io/header_bits.h"
-#include "j2k/codestream/packets/code_block_node.h"
 
 namespace j2k {
 
-using TagTree = std::span<CodeBlockNode>;
-using TagMember = Tag HeaderState::*;
+// A node's place in one tag tree. The headers have told whether Value is below each number up to
+// State. While it is not, the decoder's Value equals State.
+struct Tag {
+    static constexpr std::uint16_t kNever = 0xFFFF;
+
+    std::uint16_t Value = 0;
+    std::uint16_t State = 0;
+
+    bool IsKnown() const { return Value < State; }
+};
+
+// A leaf stands for a code-block, and names the block's record. The decoder makes the record when a
+// packet first includes the block: until then, the leaf is all that the block costs.
+struct TagNode {
+    static constexpr std::uint32_t kNoRecord = 0xFFFFFFFF;
+    // No record yet, and the block's data is not to be kept.
+    static constexpr std::uint32_t kUnwanted = 0xFFFFFFFE;
+
+    bool HasRecord() const { return Record < kUnwanted; }
+
+    Tag Inclusion;
+    Tag ZeroPlanes;
+    std::uint32_t Record = kNoRecord;  // Leaves only.
+    TagNode* Parent = nullptr;         // Null at the root.
+};
+
+using TagTree = std::span<TagNode>;
+using TagMember = Tag TagNode::*;
 
 std::int64_t CountTagTreeNodes(Size leaves);
 
 // Links fresh nodes from the front of `memory`, which it steps past them.
-TagTree BuildTagTree(std::span<CodeBlockNode>& memory, Size leaves);
-
-// The encoder's state before the first layer, with the zero bit-planes of all coded blocks entered.
-void ResetTagTree(TagTree tree);
-
-// Rate allocation codes a layer's headers again and again from the state that the last one left.
-void SaveTagTreeState(TagTree tree);
-void RestoreTagTreeState(TagTree tree);
+TagTree BuildTagTree(std::span<TagNode>& memory, Size leaves);
 
 // Lowers the value of a leaf, and of its ancestors as far as needed.
-void LowerTag(CodeBlockNode& leaf, TagMember member, int value);
+void LowerTag(TagNode& leaf, TagMember member, int value);
 
 // Code whether the node's value is below `threshold`, and which it is if so. Both return the value,
 // or the bound known for it.
-int DecodeTag(CodeBlockNode& node, TagMember member, int threshold, HeaderBitReader& bits);
-int EncodeTag(CodeBlockNode& node, TagMember member, int threshold, HeaderBitWriter& bits);
+int DecodeTag(TagNode& node, TagMember member, int threshold, HeaderBitReader& bits);
+int EncodeTag(TagNode& node, TagMember member, int threshold, HeaderBitWriter& bits);
 
 }  // namespace j2k

@@ -244,8 +244,9 @@ void Codestream::TrimAllCodeBlocks() {
     for (const LevelPrecinctList& list : levelLists_) {
         for (Precinct* precinct = list.GetFirst(); precinct;
              precinct = PrecinctList::GetNext(*precinct)) {
-            precinct->ForEachBlock(
-                [&](CodeBlockNode& node) { TrimCodeBlock(node, threshold, codeBuffers_); });
+            for (EncodedBlock& block : precinct->GetEncodedBlocks()) {
+                TrimCodeBlock(block, threshold, codeBuffers_);
+            }
         }
     }
 }

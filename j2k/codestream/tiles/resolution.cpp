@@ -32,15 +32,6 @@ void Resolution::Build(TileComponent& component, int reduction, const Rect& rect
         band = Subband(*this, orientation, component.GetBlockSize(),
                        component.GetQuantisation(*this, orientation));
     }
-    ComputePrecinctNodeCount();
-}
-
-// The first precinct along an axis may be clipped, and the second only if it is the last.
-void Resolution::ComputePrecinctNodeCount() {
-    const Rect sample = precinctRange_.Intersect(Rect::At(precinctRange_.Origin(), {2, 2}));
-    for (int i = 0; i < sample.Area(); ++i) {
-        sizeClassKey_ = std::max(sizeClassKey_, CountPrecinctNodes(sample.PointAt(i)));
-    }
 }
 
 int Resolution::CountPrecinctNodes(Point index) {

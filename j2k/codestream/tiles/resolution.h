@@ -51,9 +51,8 @@ public:
     // Where on the canvas the positional progression orders meet a precinct (B.12.1.3).
     Point GetCanvasPosition(Point index) const;
     std::int64_t GetPrecinctIdentifier(Point index) const;
+    // The tag-tree nodes of a precinct.
     int CountPrecinctNodes(Point index);
-    // No precinct has more tag-tree nodes than this.
-    int GetSizeClassKey() const { return sizeClassKey_; }
 
     // Those that have been opened, in row-major order.
     template <class Visit>
@@ -79,8 +78,6 @@ public:
     void ListEmptyPrecincts();
 
 private:
-    void ComputePrecinctNodeCount();
-
     TileComponent* component_ = nullptr;
     int reduction_ = 0;
     int level_ = 0;
@@ -89,7 +86,6 @@ private:
     Grid precinctGrid_;
     Rect precinctRange_;
     Rect validPrecincts_;
-    int sizeClassKey_ = 0;
     std::array<Subband, 3> bands_;
     PrecinctSlots slots_;
 };

@@ -95,18 +95,20 @@ CodeBlockBuffer* Subband::OpenBlock(Point index) {
     const Point place = PrecinctOf(index);
     PrecinctRef* slot = FindReachedSlot(place);
     if (!slot) {
-        AssembleCodeBlock({}, block, 0);
+        AssembleCodeBlock({}, {}, block, 0);
         return &block;
     }
     Precinct* precinct = slot->Open(*resolution_, place, true);
     if (!precinct || !precinct->HasOpenBlocks()) return nullptr;
 
     block.Owner = precinct;
-    block.Node = &precinct->GetNode(*this, index);
+    block.Leaf = &precinct->GetLeaf(*this, index);
     if (codestream.IsDecoding()) {
         Tile& tile = resolution_->GetTile();
         tile.ReadPacketsOf(*precinct);
-        AssembleCodeBlock(*block.Node, block, tile.GetLayersToDecode());
+        const CodeBlockNode* node = precinct->FindBlock(*block.Leaf);
+        AssembleCodeBlock(*block.Leaf, node ? *node : CodeBlockNode{}, block,
+                          tile.GetLayersToDecode());
     }
     return &block;
 }
@@ -160,17 +162,15 @@ void Subband::CloseBlock(CodeBlockBuffer& block) {
     Precinct& precinct = *block.Owner;
     precinct.CountClosedBlock();
     if (codestream.IsDecoding()) {
-        if (!codestream.GetOptions().Persistent) {
-            block.Node->ReleaseBuffers(codestream.GetCodeBuffers());
-        }
+        if (!codestream.GetOptions().Persistent) precinct.ReleaseBlock(*block.Leaf);
         if (!precinct.HasOpenBlocks()) precinct.Release();
     } else {
-        StoreCodeBlock(*block.Node, block, codestream.GetCodeBuffers());
+        StoreCodeBlock(precinct.GetEncodedBlock(*block.Leaf), block, codestream.GetCodeBuffers());
         codestream.NoteCodedBlock(block);
         if (!precinct.HasOpenBlocks()) resolution_->GetLevelList().Append(precinct);
     }
     block.Owner = nullptr;
-    block.Node = nullptr;
+    block.Leaf = nullptr;
 }
 
 }  // namespace j2k

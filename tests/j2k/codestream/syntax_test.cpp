@@ -76,12 +76,12 @@ TEST(MarkerSegment, ReadsWhatItAcceptsAndLeavesTheRest) {
 // The first row of the example in Figure B.12.
 TEST(TagTree, CodesTheExampleOfTheStandard) {
     constexpr int kValues[] = {1, 3, 2, 3, 2, 1, 2, 2, 1, 4, 3, 2, 2, 2, 2, 2, 1, 2};
-    constexpr TagMember kTag = &HeaderState::ZeroPlanes;
-    std::vector<CodeBlockNode> nodes(2 * CountTagTreeNodes({3, 6}));
+    constexpr TagMember kTag = &TagNode::ZeroPlanes;
+    std::vector<TagNode> nodes(2 * CountTagTreeNodes({3, 6}));
     std::span memory(nodes);
     const TagTree written = BuildTagTree(memory, {3, 6});
     const TagTree read = BuildTagTree(memory, {3, 6});
-    ResetTagTree(written);
+    for (TagNode& node : written) node.*kTag = {Tag::kNever};
     for (int i = 0; i < 18; ++i) LowerTag(written[i], kTag, kValues[i]);
     const Bytes bytes = HeaderOf([&](HeaderBitWriter& bits) {
         for (int i = 0; i < 5; ++i) EncodeTag(written[i], kTag, 9, bits);
@@ -102,16 +102,19 @@ TEST(BlockHeader, HasTheCodewordsOfTheStandard) {
                                        {37, "11 1111 11111 0000000 0 00001001"},
                                        {164, "11 1111 11111 1111111 0 0000001001"}}) {
         const Bytes expected = HeaderOfText(text);
-        CodeBlockNode node;
-        node.NewPasses = static_cast<std::uint8_t>(passes);
-        node.PacketBytes = 9;
-        EXPECT_EQ(HeaderOf([&](HeaderBitWriter& bits) { EncodeCodeBlockHeader(node, bits, 0); }),
-                  expected);
+        TagNode leaf;
+        EncodedBlock block;
+        block.NewPasses = static_cast<std::uint8_t>(passes);
+        block.PacketBytes = 9;
+        EXPECT_EQ(
+            HeaderOf([&](HeaderBitWriter& bits) { EncodeCodeBlockHeader(block, leaf, bits, 0); }),
+            expected);
         ByteSource source(expected);
         HeaderBitReader bits(source);
+        CodeBlockNodeServer records;
         std::vector<Contribution> found;
-        node = {};
-        ASSERT_TRUE(DecodeCodeBlockHeader(bits, node, 0, found));
+        leaf = {};
+        ASSERT_TRUE(DecodeCodeBlockHeader(bits, leaf, {0, 0, records, found}));
         EXPECT_EQ(found.at(0).Segment.Passes, passes);
         EXPECT_EQ(found.at(0).Segment.Length, 9);
     }

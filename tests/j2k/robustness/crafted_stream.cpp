@@ -98,7 +98,8 @@ Bytes CodingStyle(const Claims& claims) {
     if (!HasPrecincts(claims)) return style;
     // Only the lowest resolution may have precincts of one sample (B.6).
     const int lowest = ExactLog2(claims.PrecinctSide);
-    const int others = std::max(lowest, 1);
+    const int others =
+        claims.UpperPrecinctSide ? ExactLog2(claims.UpperPrecinctSide) : std::max(lowest, 1);
     return style + Fields(1, {lowest * 0x11}) + Repeated(Fields(1, {others * 0x11}), claims.Levels);
 }
 

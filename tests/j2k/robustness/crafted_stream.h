@@ -30,6 +30,7 @@ struct Claims {
     int BlockStyle = 0;
     int Depth = 8;
     int RoiShift = 0;
+    int UpperPrecinctSide = 0;  // Above the lowest resolution, when not 0.
 
     constexpr Size GetBlockSize() const {
         return Block.Width > 0 ? Block : Size{BlockSide, BlockSide};

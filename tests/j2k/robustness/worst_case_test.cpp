@@ -19,7 +19,7 @@ TEST_P(WorstCaseStream, TakesLittleMemory) {
     const J2kStatus status = Decode(stream, bitmap);
     const std::int64_t peak = heap.GetPeakBytes();
     EXPECT_EQ(status, GetParam().Status);
-    EXPECT_LE(peak, 64 << 20);
+    EXPECT_LE(peak, 40 << 20);
     RecordProperty("PeakKilobytes", static_cast<int>(peak >> 10));
 }
 

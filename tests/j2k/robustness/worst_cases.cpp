@@ -329,6 +329,27 @@ const WorstCase kWorstCases[] = {
     {"FullHdOfEveryPassFromOneByteInThirtyPlanes", [] {
         return EveryPassFromOneByte(WithPlanes(30));
     }, J2kStatus::Ok, kFullHd},
+    // Precincts and code-blocks that headers claim but that no packet brings data to.
+    {"FullHdOfOneSampleLowPrecinctsUnderOneLargePrecinct", [] {
+        return CraftedStream({.Picture = kFullHd, .Tile = kFullHd, .Levels = 4, .Layers = 2,
+                              .PrecinctSide = 1, .Steps = 13,
+                              .UpperPrecinctSide = kMaxPrecinctSide})
+            .FillWithPackets(kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfClippedPrecinctsOfSmallBlocks", [] {
+        return CraftedStream({.Picture = kFullHd, .Tile = kFullHd, .Levels = 0,
+                              .PrecinctSide = 1024, .Steps = 1})
+            .AddTilePart(0, 0, {}, Repeated(kEmptyPacket, 16));
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfSmallBlocksInOnePrecinctAComponent", [] {
+        return CraftedStream({.Picture = kFullHd, .Tile = kFullHd, .Levels = 0, .Steps = 1})
+            .AddTilePart(0, 0, {}, Repeated(kEmptyPacket, 4));
+    }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfSmallPrecinctsAtEveryLevel", [] {
+        return CraftedStream({.Picture = kFullHd, .Tile = kFullHd, .Levels = 5, .Layers = 2,
+                              .PrecinctSide = 16, .Steps = 16})
+            .FillWithPackets(kEmptyPacket);
+    }, J2kStatus::Ok, kFullHd},
 };
 // clang-format on
 
