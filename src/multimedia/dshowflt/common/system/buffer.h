@@ -1,5 +1,5 @@
-// Growable byte buffers that own their bytes and grow to exactly the size needed. An operation that
-// fails leaves the contents as they were. A buffer takes no lock.
+// Growable byte buffers that own their bytes. An operation that fails leaves the contents as they
+// were. A buffer takes no lock.
 //
 // The text operations replace a terminating NUL that is there already and leave one of their own,
 // which the length counts.
@@ -12,9 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "src/multimedia/dshowflt/common/system/last_error.h"
 
+// Grows to exactly the size needed.
 class CBaseBuffer {
 public:
     using FreeFunction = void (*)(void* block);
@@ -98,8 +100,30 @@ struct ProcessHeapObject {
     static void operator delete(void* block) noexcept;
 };
 
-// A buffer whose bytes are on the process heap.
-class CHeapBuffer : public CBaseBuffer, public ProcessHeapObject {
+// Bytes that the modules of a process share, in an object that is on the process heap as they are.
+// It is plain data, with no function of the module that made it, so that any module grows and frees
+// it with its own code, whether or not that module is still loaded. It grows geometrically: an
+// append costs what its own bytes cost.
+class CHeapBuffer : public ProcessHeapObject {
 public:
-    CHeapBuffer();
+    CHeapBuffer() = default;
+    CHeapBuffer(const CHeapBuffer&) = delete;
+    CHeapBuffer& operator=(const CHeapBuffer&) = delete;
+    ~CHeapBuffer() { Free(); }
+
+    const BYTE* Data() const { return data_; }
+    std::string_view Text() const {
+        return {reinterpret_cast<const char*>(data_), static_cast<std::size_t>(length_)};
+    }
+    int Length() const { return length_; }
+    int Capacity() const { return capacity_; }
+
+    void Free();
+    HRESULT ReserveMore(int count);
+    HRESULT Append(const void* bytes, int count);
+
+private:
+    BYTE* data_ = nullptr;
+    int length_ = 0;
+    int capacity_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "src/multimedia/dshowflt/common/system/buffer.h"
 #include "src/multimedia/dshowflt/common/trace/trace_link.h"
+#include "tests/src/multimedia/dshowflt/common/trace/traced_lines.h"
 #include "tests/src/multimedia/dshowflt/common/trace/tracer.h"
 #include "tests/src/multimedia/dshowflt/host/child_process.h"
 #include "tests/src/multimedia/dshowflt/host/module_image.h"
@@ -53,11 +56,8 @@ public:
         writer_.References = 1;
         writer_.PathFixUpAllowed = TRUE;
 
-        char name[2 * MAX_PATH];
-        std::snprintf(name, sizeof name, "%08lX.322.%s", GetCurrentProcessId(),
-                      log.generic_string().c_str());
         mapping_.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                          2 * sizeof(void*), name));
+                                          2 * sizeof(void*), SharedMappingName(log).c_str()));
         auto** word = static_cast<Layout**>(MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0, 0));
         *word = &writer_;
         UnmapViewOfFile(word);
@@ -65,9 +65,15 @@ public:
     ~ForeignWriter() {
         DeleteCriticalSection(&writer_.Section);
         VirtualFree(pages_, 0, MEM_RELEASE);
+        DeleteTimerQueueEx(ownQueue_, INVALID_HANDLE_VALUE);
     }
 
     const Layout& operator*() const { return writer_; }
+
+    // With a queue of its own, no module starts a timer for it.
+    void KeepOwnTimer() { writer_.TimerQueue = ownQueue_; }
+    // As if another thread held the lock, to TryLock.
+    void SeemHeld(bool held) { writer_.Owner = held ? GetCurrentThreadId() ^ 0x4 : 0; }
 
     // As another module's Append would.
     void Queue(const char* text) {
@@ -97,15 +103,24 @@ private:
     void* const pages_ = VirtualAlloc(nullptr, 2 * kPage, MEM_COMMIT, PAGE_READWRITE);
     Layout& writer_ = PlaceAtEnd(pages_);
     UniqueHandle mapping_;
+    const HANDLE ownQueue_ = CreateTimerQueue();
 };
 
 constexpr DWORD kEventPatienceMs = 10'000;
 
-// While it lives, this program's first write to a file waits for Resume, and from then on a wait
-// for the watched lock is announced. One at a time.
+// The calls of this program come to its hooks too, which therefore ask the system by name.
+template <typename Function>
+Function* System(const char* name) {
+    return reinterpret_cast<Function*>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+// While it lives, the module's first write to a file waits for Resume, and from then on a wait for
+// the watched lock is announced. One at a time.
 class WriteGate {
 public:
-    explicit WriteGate(CRITICAL_SECTION* watched) {
+    explicit WriteGate(HMODULE module, CRITICAL_SECTION* watched = nullptr)
+        : write_(module, "WriteFile", Write), enter_(module, "EnterCriticalSection", Enter) {
         for (HANDLE event : {writing_.Get(), resumed_.Get(), lockWanted_.Get()}) ResetEvent(event);
         paused_.clear();
         watching_ = false;
@@ -135,12 +150,6 @@ private:
         enterCriticalSection_(section);
     }
 
-    // The calls of this program come to the hooks too, which therefore ask the system by name.
-    template <typename Function>
-    static Function* System(const char* name) {
-        return reinterpret_cast<Function*>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
-    }
     static inline decltype(&WriteFile) const writeFile_ = System<decltype(WriteFile)>("WriteFile");
     static inline decltype(&EnterCriticalSection) const enterCriticalSection_ =
         System<decltype(EnterCriticalSection)>("EnterCriticalSection");
@@ -153,8 +162,7 @@ private:
     static inline std::atomic_flag paused_;
     static inline std::atomic<bool> watching_ = false;
     static inline std::atomic<CRITICAL_SECTION*> watched_ = nullptr;
-    const ReplacedImport write_{GetModuleHandleW(nullptr), "WriteFile", Write};
-    const ReplacedImport enter_{GetModuleHandleW(nullptr), "EnterCriticalSection", Enter};
+    const ReplacedImport write_, enter_;
 };
 
 // Counts the timer queues that a module makes, and keeps how it asks to be told of their deletion.
@@ -184,18 +192,30 @@ private:
     const ReplacedImport make_, delete_;
 };
 
-// Runs the host that exits while a thread is stuck in a trace call, and returns its exit code.
-int RunExitingHost(const std::filesystem::path& log, const std::string& where) {
-    constexpr DWORD kExitPatienceMs = 20'000;
+constexpr DWORD kHostPatienceMs = 20'000;
+
+// Runs a host program of the tests with the log and these arguments, and returns its exit code: -1
+// when it hangs.
+int RunHost(const char* name, const std::filesystem::path& log, const std::string& arguments) {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
-    const std::filesystem::path host =
-        std::filesystem::path(self).replace_filename("exiting_host.exe");
+    const std::filesystem::path host = std::filesystem::path(self).replace_filename(name);
     std::string command;
     for (const std::string& argument : {host.string(), log.string()}) {
         command.append("\"").append(argument).append("\" ");
     }
-    return RunProcess(command.append(where), kExitPatienceMs);
+    return RunProcess(command.append(arguments), kHostPatienceMs);
+}
+
+// The host that exits while a thread is stuck in a trace call.
+int RunExitingHost(const std::filesystem::path& log, const std::string& where) {
+    return RunHost("exiting_host.exe", log, where);
+}
+
+std::string Contents(const std::filesystem::path& path) {
+    std::ostringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
 }
 
 class SharedLog : public testing::Test {
@@ -203,11 +223,6 @@ protected:
     SharedLog() { std::filesystem::remove_all(path_); }
     ~SharedLog() override { std::filesystem::remove_all(path_); }
 
-    static std::string Contents(const std::filesystem::path& path) {
-        std::ostringstream text;
-        text << std::ifstream(path, std::ios::binary).rdbuf();
-        return text.str();
-    }
     std::string Log() const { return Contents(path_); }
     bool TimerWrites(const std::string& ending) const {
         for (int tries = 0; tries < 400 && !Log().ends_with(ending); ++tries) Sleep(50);
@@ -295,13 +310,17 @@ TEST_F(SharedLog, ExitsAtOnceThoughAThreadDiedTracing) {
     EXPECT_EQ(RunExitingHost(path_, "prefix"), 0);
     EXPECT_TRUE(std::regex_match(Log(), std::regex(kMark + R"((\r\n([\d:.]{12}: )?farewell){2})")))
         << Log();
+    std::filesystem::remove(path_);
+    // Stuck in a flush that has made the file, it leaves its write for the exit to finish.
+    EXPECT_EQ(RunExitingHost(path_, "write"), 0);
+    EXPECT_EQ(Log(), kMark + "\r\nstuck\r\nfarewell\r\nfarewell");
 }
 
 TEST_F(SharedLog, TimesTheLastWriteUnderTheWritersLock) {
     ForeignWriter writer(path_);
     writer.Queue("line");
     CTraceWriterLink link;
-    const WriteGate gate(writer.Section());
+    const WriteGate gate(GetModuleHandleW(nullptr), writer.Section());
     const UniqueHandle flushed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::jthread flusher([&] {
         link.Flush(path_.c_str());
@@ -327,10 +346,8 @@ TEST_F(SharedLog, LinksMeetInTheNamedMapping) {
     ASSERT_NE(writer, nullptr);
     EXPECT_EQ(second.Attach(path_.c_str(), kTraceWriterVersion), writer);
 
-    char name[2 * MAX_PATH];
-    std::snprintf(name, sizeof name, "%08lX.322.%s", GetCurrentProcessId(),
-                  path_.generic_string().c_str());
-    const UniqueHandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, name));
+    const UniqueHandle mapping(
+        OpenFileMappingA(FILE_MAP_READ, FALSE, SharedMappingName(path_).c_str()));
     auto* word =
         static_cast<void* const volatile*>(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
     ASSERT_NE(word, nullptr);
@@ -367,6 +384,199 @@ TEST_F(SharedLog, MovesIntoAFolderThatHasItsName) {
     std::filesystem::create_directory(path_);
     CTraceWriterLink().Append(path_.c_str(), "inside");
     EXPECT_EQ(Contents(path_ / path_.filename()), kMark + "inside");
+}
+
+TEST_F(SharedLog, AModuleThatFirstTracesAsItUnloadsIsFreedAtOnce) {
+    const struct {
+        const char* scenario;
+        std::string log;
+    } kCases[] = {
+        // Its first line comes from a static destructor.
+        {"unload", kMark + "\r\nfarewell"},
+        // From a static made after its first line.
+        {"unload-late", kMark + "\r\nfirst\r\ngoodbye\r\nfarewell"},
+    };
+    for (const auto& [scenario, log] : kCases) {
+        SCOPED_TRACE(scenario);
+        std::filesystem::remove(path_);
+        EXPECT_EQ(RunHost("tracing_host.exe", path_, scenario), 0);
+        EXPECT_EQ(Log(), log);
+    }
+}
+
+TEST_F(SharedLog, AModuleLeavesNothingOfItsOwnInTheWriter) {
+    ForeignWriter writer(path_);
+    writer.KeepOwnTimer();
+    Tracer first("first_tracer.dll", path_);
+    Tracer second("second_tracer.dll", path_);
+    first.Line("one");
+    // Its last flush gives up, and leaves the text that it began.
+    writer.SeemHeld(true);
+    first.Release();
+    writer.SeemHeld(false);
+    const std::filesystem::path elsewhere = path_.string() + ".elsewhere";
+    first.TraceInto(elsewhere);
+    first.Free();
+    second.Line("two");
+    second.Release();
+    EXPECT_EQ(Log(), kMark + "\r\none\r\ntwo");
+    second.Free();
+    std::filesystem::remove(elsewhere);
+}
+
+// Keeps the watched block, and notes that it was freed.
+class FreeWatch {
+public:
+    FreeWatch(HMODULE module, const void* watched) : free_(module, "HeapFree", Free) {
+        watched_ = watched;
+        freed_ = false;
+    }
+    bool Freed() const { return freed_; }
+
+private:
+    static BOOL WINAPI Free(HANDLE heap, DWORD flags, void* block) {
+        if (block != watched_) return HeapFree(heap, flags, block);
+        freed_ = true;
+        return TRUE;
+    }
+
+    static inline std::atomic<const void*> watched_;
+    static inline std::atomic<bool> freed_;
+    const ReplacedImport free_;
+};
+
+TEST_F(SharedLog, NoReleaseFreesTheWriterWhileAnotherWrites) {
+    Tracer first("first_tracer.dll", path_);
+    Tracer second("second_tracer.dll", path_);
+    first.Line("one");
+    second.Line("two");
+    const FreeWatch watch(second.Module(), SharedWriter(path_));
+    {
+        const WriteGate gate(first.Module());
+        std::jthread releasing([&] { first.Release(); });
+        ASSERT_TRUE(gate.WaitUntilWriting());
+        second.Release();
+        EXPECT_FALSE(watch.Freed());
+        gate.Resume();
+    }
+    EXPECT_TRUE(Log().starts_with(kMark + "\r\none\r\ntwo")) << Log();
+    first.Free();
+    second.Free();
+}
+
+TEST_F(SharedLog, TextWaitsWhileOthersHaveTheFileOpen) {
+    CTraceWriterLink link;
+    link.Append(path_.c_str(), "zero");
+    link.Flush(path_.c_str());
+    {
+        // As another process or module does while it writes.
+        const UniqueHandle held(CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
+        link.Append(path_.c_str(), "\none");
+        link.Flush(path_.c_str());
+    }
+    link.Append(path_.c_str(), "\ntwo");
+    link.Flush(path_.c_str());
+    EXPECT_EQ(Log(), kMark + "zero\r\none\r\ntwo");
+}
+
+// Counts this program's calls that grow a block on the process heap.
+class GrowthCount {
+public:
+    GrowthCount() { count_ = 0; }
+    int Count() const { return count_; }
+
+private:
+    static LPVOID WINAPI Grow(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
+        ++count_;
+        return heapReAlloc_(heap, flags, block, size);
+    }
+
+    static inline decltype(&HeapReAlloc) const heapReAlloc_ =
+        System<decltype(HeapReAlloc)>("HeapReAlloc");
+    static inline std::atomic<int> count_;
+    const ReplacedImport grow_{GetModuleHandleW(nullptr), "HeapReAlloc", Grow};
+};
+
+TEST_F(SharedLog, AnAppendCostsWhatItsOwnLineCosts) {
+    constexpr int kLines = 10'000;
+    const std::string line = "\n" + std::string(98, 'x');
+    CTraceWriterLink link;
+    const GrowthCount growth;
+    for (int count = 0; count < kLines; ++count) link.Append(path_.c_str(), line.c_str());
+    // The text is copied a few times over, not once for each line. A flush between two lines
+    // starts a new text, of which there are at most two in this time.
+    EXPECT_LE(growth.Count(), 2 * std::log2(kLines * line.size()));
+    link.Flush(path_.c_str());
+    EXPECT_EQ(Log().size(), kMark.size() + kLines * (line.size() + 1));
+}
+
+// The hosts of each scenario, as a stress run. With QVMJ2K_FULL_STRESS set, many times over.
+struct Scenario {
+    const char* name;
+    int runs, fullRuns;
+};
+
+class SharedLogStress : public testing::TestWithParam<Scenario> {};
+
+std::string NameOf(const testing::TestParamInfo<Scenario>& scenario) {
+    std::string name = scenario.param.name;
+    std::erase(name, '-');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(, SharedLogStress,
+                         testing::Values(Scenario{"leave-first", 3, 2000},
+                                         Scenario{"leave-second", 3, 2000},
+                                         Scenario{"exit", 6, 2000}, Scenario{"free", 3, 2000}),
+                         NameOf);
+
+TEST_P(SharedLogStress, NoHostHangsOrCrashesOrLosesALine) {
+    const Scenario scenario = GetParam();
+    const char* full = std::getenv("QVMJ2K_FULL_STRESS");
+    const int runs = full ? scenario.fullRuns : scenario.runs;
+    const std::filesystem::path log =
+        std::filesystem::absolute(std::string(scenario.name) + ".log");
+    char name[64];
+    std::snprintf(name, sizeof name, "SharedLogStress.%lu", GetCurrentProcessId());
+    const UniqueHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                  sizeof(TracedLines), name));
+    auto* traced = static_cast<TracedLines*>(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(traced, nullptr);
+
+    int hangs = 0, crashes = 0, losing = 0, diedInside = 0, diedInsideWriter = 0, empty = 0;
+    long lost = 0, lostWithALock = 0;
+    for (int run = 0; run < runs; ++run) {
+        std::filesystem::remove(log);
+        *traced = {};
+        const int code = RunHost("tracing_host.exe", log, std::string(scenario.name) + " " + name);
+        hangs += code == -1;
+        crashes += code != -1 && code != 0;
+        const std::string text = Contents(log);
+        empty += std::filesystem::exists(log) && text.empty();
+        diedInside += traced->DiedInsideALock != 0;
+        diedInsideWriter += traced->DiedInsideTheWritersLock != 0;
+        // Lines may be lost only where a thread died inside a lock, and took them with it.
+        const long runLost = LinesLost(text, *traced);
+        if (traced->DiedInsideALock) {
+            lostWithALock += runLost;
+        } else if (runLost > 0) {
+            lost += runLost;
+            ++losing;
+        }
+    }
+    std::filesystem::remove(log);
+    UnmapViewOfFile(traced);
+    std::printf(
+        "%s: %d runs, %d hangs, %d crashes, %ld lines lost in %d runs, %d empty logs; a "
+        "thread died inside a lock in %d runs (the writer's: %d), which lost %ld lines\n",
+        scenario.name, runs, hangs, crashes, lost, losing, empty, diedInside, diedInsideWriter,
+        lostWithALock);
+    EXPECT_EQ(hangs, 0);
+    EXPECT_EQ(crashes, 0);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(empty, 0);
 }
 
 }  // namespace
