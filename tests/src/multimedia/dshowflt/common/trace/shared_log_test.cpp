@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +14,7 @@
 
 #include "src/multimedia/dshowflt/common/system/buffer.h"
 #include "src/multimedia/dshowflt/common/trace/trace_link.h"
-#include "tests/src/multimedia/dshowflt/common/trace/traced_lines.h"
+#include "tests/src/multimedia/dshowflt/common/trace/trace_hosts.h"
 #include "tests/src/multimedia/dshowflt/common/trace/tracer.h"
 #include "tests/src/multimedia/dshowflt/host/child_process.h"
 #include "tests/src/multimedia/dshowflt/host/module_image.h"
@@ -192,30 +191,9 @@ private:
     const ReplacedImport make_, delete_;
 };
 
-constexpr DWORD kHostPatienceMs = 20'000;
-
-// Runs a host program of the tests with the log and these arguments, and returns its exit code: -1
-// when it hangs.
-int RunHost(const char* name, const std::filesystem::path& log, const std::string& arguments) {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    const std::filesystem::path host = std::filesystem::path(self).replace_filename(name);
-    std::string command;
-    for (const std::string& argument : {host.string(), log.string()}) {
-        command.append("\"").append(argument).append("\" ");
-    }
-    return RunProcess(command.append(arguments), kHostPatienceMs);
-}
-
 // The host that exits while a thread is stuck in a trace call.
 int RunExitingHost(const std::filesystem::path& log, const std::string& where) {
-    return RunHost("exiting_host.exe", log, where);
-}
-
-std::string Contents(const std::filesystem::path& path) {
-    std::ostringstream text;
-    text << std::ifstream(path, std::ios::binary).rdbuf();
-    return text.str();
+    return RunTraceHost("exiting_host.exe", log, where);
 }
 
 class SharedLog : public testing::Test {
@@ -399,7 +377,7 @@ TEST_F(SharedLog, AModuleThatFirstTracesAsItUnloadsIsFreedAtOnce) {
     for (const auto& [scenario, log] : kCases) {
         SCOPED_TRACE(scenario);
         std::filesystem::remove(path_);
-        EXPECT_EQ(RunHost("tracing_host.exe", path_, scenario), 0);
+        EXPECT_EQ(RunTraceHost("tracing_host.exe", path_, scenario), 0);
         EXPECT_EQ(Log(), log);
     }
 }
@@ -510,73 +488,6 @@ TEST_F(SharedLog, AnAppendCostsWhatItsOwnLineCosts) {
     EXPECT_LE(growth.Count(), 2 * std::log2(kLines * line.size()));
     link.Flush(path_.c_str());
     EXPECT_EQ(Log().size(), kMark.size() + kLines * (line.size() + 1));
-}
-
-// The hosts of each scenario, as a stress run. With QVMJ2K_FULL_STRESS set, many times over.
-struct Scenario {
-    const char* name;
-    int runs, fullRuns;
-};
-
-class SharedLogStress : public testing::TestWithParam<Scenario> {};
-
-std::string NameOf(const testing::TestParamInfo<Scenario>& scenario) {
-    std::string name = scenario.param.name;
-    std::erase(name, '-');
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(, SharedLogStress,
-                         testing::Values(Scenario{"leave-first", 3, 2000},
-                                         Scenario{"leave-second", 3, 2000},
-                                         Scenario{"exit", 6, 2000}, Scenario{"free", 3, 2000}),
-                         NameOf);
-
-TEST_P(SharedLogStress, NoHostHangsOrCrashesOrLosesALine) {
-    const Scenario scenario = GetParam();
-    const char* full = std::getenv("QVMJ2K_FULL_STRESS");
-    const int runs = full ? scenario.fullRuns : scenario.runs;
-    const std::filesystem::path log =
-        std::filesystem::absolute(std::string(scenario.name) + ".log");
-    char name[64];
-    std::snprintf(name, sizeof name, "SharedLogStress.%lu", GetCurrentProcessId());
-    const UniqueHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                  sizeof(TracedLines), name));
-    auto* traced = static_cast<TracedLines*>(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 0));
-    ASSERT_NE(traced, nullptr);
-
-    int hangs = 0, crashes = 0, losing = 0, diedInside = 0, diedInsideWriter = 0, empty = 0;
-    long lost = 0, lostWithALock = 0;
-    for (int run = 0; run < runs; ++run) {
-        std::filesystem::remove(log);
-        *traced = {};
-        const int code = RunHost("tracing_host.exe", log, std::string(scenario.name) + " " + name);
-        hangs += code == -1;
-        crashes += code != -1 && code != 0;
-        const std::string text = Contents(log);
-        empty += std::filesystem::exists(log) && text.empty();
-        diedInside += traced->DiedInsideALock != 0;
-        diedInsideWriter += traced->DiedInsideTheWritersLock != 0;
-        // Lines may be lost only where a thread died inside a lock, and took them with it.
-        const long runLost = LinesLost(text, *traced);
-        if (traced->DiedInsideALock) {
-            lostWithALock += runLost;
-        } else if (runLost > 0) {
-            lost += runLost;
-            ++losing;
-        }
-    }
-    std::filesystem::remove(log);
-    UnmapViewOfFile(traced);
-    std::printf(
-        "%s: %d runs, %d hangs, %d crashes, %ld lines lost in %d runs, %d empty logs; a "
-        "thread died inside a lock in %d runs (the writer's: %d), which lost %ld lines\n",
-        scenario.name, runs, hangs, crashes, lost, losing, empty, diedInside, diedInsideWriter,
-        lostWithALock);
-    EXPECT_EQ(hangs, 0);
-    EXPECT_EQ(crashes, 0);
-    EXPECT_EQ(lost, 0);
-    EXPECT_EQ(empty, 0);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/src/multimedia/dshowflt/common/trace/traced_lines.h"
+#include "tests/src/multimedia/dshowflt/common/trace/trace_hosts.h"
 #include "tests/src/multimedia/dshowflt/common/trace/tracer.h"
 #include "tests/src/multimedia/dshowflt/host/module_image.h"
 

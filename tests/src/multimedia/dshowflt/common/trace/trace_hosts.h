@@ -1,13 +1,41 @@
-// What a host that traces numbered lines tells the test, in a named mapping that outlives the host.
+// The host programs of the trace tests, and what the one that traces numbered lines tells the test
+// in a named mapping, which outlives the host.
 #pragma once
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/src/multimedia/dshowflt/host/child_process.h"
+
+inline constexpr DWORD kTraceHostPatienceMs = 20'000;
+
+// Runs a host program beside this one with the log and these arguments, and returns its exit code:
+// -1 when it hangs.
+inline int RunTraceHost(const char* name, const std::filesystem::path& log,
+                        const std::string& arguments) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::filesystem::path host = std::filesystem::path(self).replace_filename(name);
+    std::string command;
+    for (const std::string& argument : {host.string(), log.string()}) {
+        command.append("\"").append(argument).append("\" ");
+    }
+    return RunProcess(command.append(arguments), kTraceHostPatienceMs);
+}
+
+inline std::string Contents(const std::filesystem::path& path) {
+    std::ostringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+}
 
 inline constexpr int kTracingThreads = 6;
 
