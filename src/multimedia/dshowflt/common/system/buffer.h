@@ -111,12 +111,10 @@ public:
     CHeapBuffer& operator=(const CHeapBuffer&) = delete;
     ~CHeapBuffer() { Free(); }
 
-    const BYTE* Data() const { return data_; }
     std::string_view Text() const {
         return {reinterpret_cast<const char*>(data_), static_cast<std::size_t>(length_)};
     }
     int Length() const { return length_; }
-    int Capacity() const { return capacity_; }
 
     void Free();
     HRESULT ReserveMore(int count);

@@ -1,5 +1,6 @@
 #include "src/multimedia/dshowflt/common/trace/trace_writer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cwchar>
 #include <string_view>
@@ -45,6 +46,7 @@ UniqueHandle OpenLog(const wchar_t* path, DWORD disposition, DWORD& error) {
     error = log == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     return UniqueHandle(log == INVALID_HANDLE_VALUE ? nullptr : log);
 }
+
 bool IsInUse(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
@@ -68,7 +70,7 @@ void WriteLog(CTraceLogFile& file) {
     LARGE_INTEGER end{};
     if (!SetFilePointerEx(file.Log.Get(), {}, &end, FILE_END)) return;
     if (file.WriteStart < 0) file.WriteStart = end.QuadPart;
-    auto done = static_cast<std::size_t>(end.QuadPart - file.WriteStart);
+    auto done = static_cast<std::size_t>(std::max<LONGLONG>(0, end.QuadPart - file.WriteStart));
     for (std::string_view part :
          {file.WriteStart == 0 ? kByteOrderMark : std::string_view(), file.Writing->Text()}) {
         const std::size_t skipped = std::min(done, part.size());
@@ -183,7 +185,7 @@ bool CTraceWriter::IsDue(bool fromTimer, int patienceMs) {
 // exit finishes the write. A file that it made and that nothing is written to is taken away.
 void CTraceWriter::WritePending(CTraceLogFile& file, bool fromTimer, int patienceMs) {
     const ExitSafeLock pathLock(file.Lock);
-    if (file.Writing) WriteLog(file);
+    if (file.Writing && file.Log) WriteLog(file);
     EndWrite(file);
     while (IsDue(fromTimer, patienceMs) && !WriteDue(file, patienceMs)) {
     }
