@@ -3,6 +3,7 @@
 #include <oleauto.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -240,17 +241,25 @@ HRESULT CHeapBuffer::ReserveMore(int count) {
     if (needed > INT_MAX) return E_INVALIDARG;
     const auto size = static_cast<int>(std::clamp<std::int64_t>(
         std::int64_t{capacity_} * 2, std::max<std::int64_t>(needed, kFirstHeapCapacity), INT_MAX));
-    void* block = ReallocateOnProcessHeap(data_, size);
+    auto* const block = static_cast<BYTE*>(ReallocateOnProcessHeap(nullptr, size));
     if (!block) return E_OUTOFMEMORY;
-    data_ = static_cast<BYTE*>(block);
+    if (length_ > 0) std::memcpy(block, data_, length_);
+    std::atomic_signal_fence(std::memory_order_release);
+    BYTE* const old = std::exchange(data_, block);
     capacity_ = size;
+    if (old) FreeOnProcessHeap(old);
     return S_OK;
+}
+
+void CHeapBuffer::Commit(int count) {
+    std::atomic_signal_fence(std::memory_order_release);
+    length_ += count;
 }
 
 HRESULT CHeapBuffer::Append(const void* bytes, int count) {
     if (!bytes && count > 0) return E_POINTER;
     if (const HRESULT hr = ReserveMore(count); FAILED(hr)) return hr;
-    if (count > 0) std::memcpy(data_ + length_, bytes, count);
-    length_ += count;
+    if (count > 0) std::memcpy(End(), bytes, count);
+    Commit(count);
     return S_OK;
 }

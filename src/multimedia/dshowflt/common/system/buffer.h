@@ -104,6 +104,9 @@ struct ProcessHeapObject {
 // It is plain data, with no function of the module that made it, so that any module grows and frees
 // it with its own code, whether or not that module is still loaded. It grows geometrically: an
 // append costs what its own bytes cost.
+//
+// A thread that dies while it changes the buffer leaves it whole up to its length: new bytes count
+// once they are all there, and new storage once the old bytes are in it.
 class CHeapBuffer : public ProcessHeapObject {
 public:
     CHeapBuffer() = default;
@@ -118,6 +121,9 @@ public:
 
     void Free();
     HRESULT ReserveMore(int count);
+    // Where bytes written after a ReserveMore wait until Commit adds them to the contents.
+    BYTE* End() const { return data_ + length_; }
+    void Commit(int count);
     HRESULT Append(const void* bytes, int count);
 
 private:

@@ -30,13 +30,22 @@ void SplitAtLineEnds(std::string_view text, Emit emit) {
     emit(text);
 }
 
+// The text counts once it is all there.
 HRESULT AppendLines(CHeapBuffer& buffer, std::string_view text) {
     int size = 0;
     SplitAtLineEnds(text, [&](std::string_view piece) { size += piece.size(); });
     if (const HRESULT hr = buffer.ReserveMore(size); FAILED(hr)) return hr;
-    SplitAtLineEnds(text,
-                    [&](std::string_view piece) { buffer.Append(piece.data(), piece.size()); });
+    BYTE* out = buffer.End();
+    SplitAtLineEnds(
+        text, [&](std::string_view piece) { out = std::copy(piece.begin(), piece.end(), out); });
+    buffer.Commit(size);
     return S_OK;
+}
+
+// At exit a thread that died inside the writer's lock has left the pending text whole up to its
+// length: it is used without the lock.
+bool MayUseText(bool locked) {
+    return locked || IsProcessExiting();
 }
 
 // Delete access lets an exit take away a file that a flush made and died before it wrote.
@@ -151,9 +160,8 @@ LONG CTraceWriter::Detach(bool mayFree) {
 }
 
 void CTraceWriter::Append(CTraceLogFile& file, const char* text) {
-    // At exit a thread may have died half way through changing the pending text.
     const ExitSafeLock lock(lock_);
-    if (!lock) return;
+    if (!MayUseText(bool(lock))) return;
     if (!pending_) pending_.reset(new CHeapBuffer);
     if (pending_ && SUCCEEDED(AppendLines(*pending_, text))) StartTimer(file);
 }
@@ -174,7 +182,7 @@ bool CTraceWriter::HasText() const {
 
 bool CTraceWriter::IsDue(bool fromTimer, int patienceMs) {
     const ExitSafeLock lock(lock_, patienceMs);
-    if (!lock) return false;
+    if (!MayUseText(bool(lock))) return false;
     // An idle writer keeps no text.
     if (!HasText()) pending_.reset();
     return pending_ && (!fromTimer || lastWrite_.GetElapsedMs() > kMinWriteGapMs);
@@ -202,7 +210,7 @@ bool CTraceWriter::WriteDue(CTraceLogFile& file, int patienceMs) {
     if (!file.Log) file.Log = OpenExistingLog(file.Path, error);
     {
         const ExitSafeLock lock(lock_, patienceMs);
-        if (!lock) return true;
+        if (!MayUseText(bool(lock))) return true;
         if (!file.Log && MayBeMade(error) && HasText()) {
             file.Log = CreateLogFile(file, error);
             if (!file.Log && IsInUse(error)) return false;

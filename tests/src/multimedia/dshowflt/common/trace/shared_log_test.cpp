@@ -281,9 +281,11 @@ TEST_F(SharedLog, AModuleThatIsNeverReleasedWritesItsLinesAtExit) {
 }
 
 TEST_F(SharedLog, ExitsAtOnceThoughAThreadDiedTracing) {
-    // Stuck in the writer, the thread leaves the pending text half changed: nothing is written.
+    const std::string farewells = kMark + "\r\nfarewell\r\nfarewell";
+    // Stuck in the writer as it grows the text, the thread leaves the text whole without its line.
     EXPECT_EQ(RunExitingHost(path_, "append"), 0);
-    EXPECT_FALSE(std::filesystem::exists(path_));
+    EXPECT_EQ(Log(), farewells);
+    std::filesystem::remove(path_);
     // Stuck in the time prefix, it holds up no other line.
     EXPECT_EQ(RunExitingHost(path_, "prefix"), 0);
     EXPECT_TRUE(std::regex_match(Log(), std::regex(kMark + R"((\r\n([\d:.]{12}: )?farewell){2})")))
@@ -459,21 +461,27 @@ TEST_F(SharedLog, TextWaitsWhileOthersHaveTheFileOpen) {
     EXPECT_EQ(Log(), kMark + "zero\r\none\r\ntwo");
 }
 
-// Counts this program's calls that grow a block on the process heap.
+// Counts this program's calls that allocate or grow a block on the process heap.
 class GrowthCount {
 public:
     GrowthCount() { count_ = 0; }
     int Count() const { return count_; }
 
 private:
+    static LPVOID WINAPI Allocate(HANDLE heap, DWORD flags, SIZE_T size) {
+        ++count_;
+        return heapAlloc_(heap, flags, size);
+    }
     static LPVOID WINAPI Grow(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
         ++count_;
         return heapReAlloc_(heap, flags, block, size);
     }
 
+    static inline decltype(&HeapAlloc) const heapAlloc_ = System<decltype(HeapAlloc)>("HeapAlloc");
     static inline decltype(&HeapReAlloc) const heapReAlloc_ =
         System<decltype(HeapReAlloc)>("HeapReAlloc");
     static inline std::atomic<int> count_;
+    const ReplacedImport allocate_{GetModuleHandleW(nullptr), "HeapAlloc", Allocate};
     const ReplacedImport grow_{GetModuleHandleW(nullptr), "HeapReAlloc", Grow};
 };
 

@@ -32,9 +32,19 @@ TracedLines* traced = nullptr;
 
 std::atomic<void*> writer = nullptr;
 
+// Whether the thread that holds the section has ended.
+bool OwnerHasEnded(const CRITICAL_SECTION& section) {
+    const auto owner = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(section.OwningThread));
+    if (owner == 0) return false;
+    const HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, owner);
+    const bool ended = !thread || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+    if (thread) CloseHandle(thread);
+    return ended;
+}
+
 BOOL WINAPI TryEnterOrNote(CRITICAL_SECTION* section) {
     const BOOL entered = TryEnterCriticalSection(section);
-    if (!entered && RtlDllShutdownInProgress()) {
+    if (!entered && RtlDllShutdownInProgress() && OwnerHasEnded(*section)) {
         traced->DiedInsideALock = TRUE;
         if (section == writer) traced->DiedInsideTheWritersLock = TRUE;
     }
