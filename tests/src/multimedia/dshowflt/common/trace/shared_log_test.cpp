@@ -236,6 +236,8 @@ TEST_F(SharedLog, AModuleLeavesNoThreadOfItsTimerBehind) {
     Tracer tracer("first_tracer.dll", path_);
     const TimerQueueWatch watch(tracer.Module());
     tracer.Line("one");
+    // And a static made after that line says goodbye first as the module unloads.
+    tracer.SayGoodbyeFirst();
     // When the module lets go, the thread of its queue has ended: the process may end at once.
     tracer.Release();
     EXPECT_EQ(watch.Completions(), std::vector{INVALID_HANDLE_VALUE});
@@ -243,7 +245,7 @@ TEST_F(SharedLog, AModuleLeavesNoThreadOfItsTimerBehind) {
     tracer.Free();
     EXPECT_EQ(watch.Made(), 1);
     EXPECT_EQ(watch.Completions().size(), 1);
-    EXPECT_EQ(Log(), kMark + "\r\none\r\nfarewell");
+    EXPECT_EQ(Log(), kMark + "\r\none\r\ngoodbye\r\nfarewell");
 }
 
 TEST_F(SharedLog, NoLineIsLostWhileModulesComeAndGo) {
@@ -366,22 +368,10 @@ TEST_F(SharedLog, MovesIntoAFolderThatHasItsName) {
     EXPECT_EQ(Contents(path_ / path_.filename()), kMark + "inside");
 }
 
+// Its first line comes from a static destructor.
 TEST_F(SharedLog, AModuleThatFirstTracesAsItUnloadsIsFreedAtOnce) {
-    const struct {
-        const char* scenario;
-        std::string log;
-    } kCases[] = {
-        // Its first line comes from a static destructor.
-        {"unload", kMark + "\r\nfarewell"},
-        // From a static made after its first line.
-        {"unload-late", kMark + "\r\nfirst\r\ngoodbye\r\nfarewell"},
-    };
-    for (const auto& [scenario, log] : kCases) {
-        SCOPED_TRACE(scenario);
-        std::filesystem::remove(path_);
-        EXPECT_EQ(RunTraceHost("tracing_host.exe", path_, scenario), 0);
-        EXPECT_EQ(Log(), log);
-    }
+    EXPECT_EQ(RunTraceHost("tracing_host.exe", path_, "unload"), 0);
+    EXPECT_EQ(Log(), kMark + "\r\nfarewell");
 }
 
 TEST_F(SharedLog, AModuleLeavesNothingOfItsOwnInTheWriter) {

@@ -2,7 +2,6 @@
 // crashes. The caller reads the log, and what the host tells it in the mapping PROGRESS.
 //
 //   tracing_host LOG unload         frees the first module, whose first line comes as it unloads
-//   tracing_host LOG unload-late    the same, after a static made after its first line
 //   tracing_host LOG leave-first PROGRESS   one module traces a line and leaves, while six threads
 //   tracing_host LOG leave-second PROGRESS  trace long lines through the other; first or second
 //   tracing_host LOG exit PROGRESS  exits while six threads trace through both modules
@@ -72,13 +71,8 @@ private:
     std::vector<std::jthread> threads_;
 };
 
-int Unload(const std::filesystem::path& log, bool late) {
+int Unload(const std::filesystem::path& log) {
     Tracer first("first_tracer.dll", log);
-    if (late) {
-        first.Line("first");
-        first.SayGoodbyeFirst();
-        first.Release();
-    }
     first.Free();
     return GetModuleHandleA("first_tracer.dll") ? 1 : 0;
 }
@@ -135,7 +129,7 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const std::filesystem::path log = argv[1];
     const std::string_view scenario = argv[2];
-    if (scenario == "unload" || scenario == "unload-late") return Unload(log, scenario != "unload");
+    if (scenario == "unload") return Unload(log);
 
     if (argc != 4) return 2;
     const HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, argv[3]);
