@@ -3,6 +3,7 @@
 #include <oleauto.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr int kMaxWideCount = 0x3FFFFFFF;
+constexpr int kFirstHeapCapacity = 256;
 
 void FreeOnProcessHeap(void* block) {
     HeapFree(GetProcessHeap(), 0, block);
@@ -226,4 +228,38 @@ void ProcessHeapObject::operator delete(void* block) noexcept {
     if (block) FreeOnProcessHeap(block);
 }
 
-CHeapBuffer::CHeapBuffer() : CBaseBuffer(FreeOnProcessHeap, ReallocateOnProcessHeap) {}
+void CHeapBuffer::Free() {
+    if (data_) FreeOnProcessHeap(data_);
+    data_ = nullptr;
+    length_ = capacity_ = 0;
+}
+
+HRESULT CHeapBuffer::ReserveMore(int count) {
+    if (count < 0) return E_INVALIDARG;
+    const std::int64_t needed = std::int64_t{length_} + count;
+    if (needed <= capacity_) return S_OK;
+    if (needed > INT_MAX) return E_INVALIDARG;
+    const auto size = static_cast<int>(std::clamp<std::int64_t>(
+        std::int64_t{capacity_} * 2, std::max<std::int64_t>(needed, kFirstHeapCapacity), INT_MAX));
+    auto* const block = static_cast<BYTE*>(ReallocateOnProcessHeap(nullptr, size));
+    if (!block) return E_OUTOFMEMORY;
+    if (length_ > 0) std::memcpy(block, data_, length_);
+    std::atomic_signal_fence(std::memory_order_release);
+    BYTE* const old = std::exchange(data_, block);
+    capacity_ = size;
+    if (old) FreeOnProcessHeap(old);
+    return S_OK;
+}
+
+void CHeapBuffer::Commit(int count) {
+    std::atomic_signal_fence(std::memory_order_release);
+    length_ += count;
+}
+
+HRESULT CHeapBuffer::Append(const void* bytes, int count) {
+    if (!bytes && count > 0) return E_POINTER;
+    if (const HRESULT hr = ReserveMore(count); FAILED(hr)) return hr;
+    if (count > 0) std::memcpy(End(), bytes, count);
+    Commit(count);
+    return S_OK;
+}

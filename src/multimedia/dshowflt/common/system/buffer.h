@@ -1,5 +1,5 @@
-// Growable byte buffers that own their bytes and grow to exactly the size needed. An operation that
-// fails leaves the contents as they were. A buffer takes no lock.
+// Growable byte buffers that own their bytes. An operation that fails leaves the contents as they
+// were. A buffer takes no lock.
 //
 // The text operations replace a terminating NUL that is there already and leave one of their own,
 // which the length counts.
@@ -12,9 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "src/multimedia/dshowflt/common/system/last_error.h"
 
+// Grows to exactly the size needed.
 class CBaseBuffer {
 public:
     using FreeFunction = void (*)(void* block);
@@ -98,8 +100,34 @@ struct ProcessHeapObject {
     static void operator delete(void* block) noexcept;
 };
 
-// A buffer whose bytes are on the process heap.
-class CHeapBuffer : public CBaseBuffer, public ProcessHeapObject {
+// Bytes that the modules of a process share, in an object that is on the process heap as they are.
+// It is plain data, with no function of the module that made it, so that any module grows and frees
+// it with its own code, whether or not that module is still loaded. It grows geometrically: an
+// append costs what its own bytes cost.
+//
+// A thread that dies while it changes the buffer leaves it whole up to its length: new bytes count
+// once they are all there, and new storage once the old bytes are in it.
+class CHeapBuffer : public ProcessHeapObject {
 public:
-    CHeapBuffer();
+    CHeapBuffer() = default;
+    CHeapBuffer(const CHeapBuffer&) = delete;
+    CHeapBuffer& operator=(const CHeapBuffer&) = delete;
+    ~CHeapBuffer() { Free(); }
+
+    std::string_view Text() const {
+        return {reinterpret_cast<const char*>(data_), static_cast<std::size_t>(length_)};
+    }
+    int Length() const { return length_; }
+
+    void Free();
+    HRESULT ReserveMore(int count);
+    // Where bytes written after a ReserveMore wait until Commit adds them to the contents.
+    BYTE* End() const { return data_ + length_; }
+    void Commit(int count);
+    HRESULT Append(const void* bytes, int count);
+
+private:
+    BYTE* data_ = nullptr;
+    int length_ = 0;
+    int capacity_ = 0;
 };

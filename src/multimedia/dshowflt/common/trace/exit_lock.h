@@ -15,9 +15,9 @@ inline bool IsProcessExiting() {
 
 inline constexpr int kWaitForever = -1;
 
-// Holds a lock for a scope if it can be had: at exit only if it is free, otherwise after at most
-// `patienceMs`. Without it, what the lock guards may be half changed, and the caller decides
-// whether to go on.
+// Holds a lock for a scope if it can be had: at exit only if it is free within moments, otherwise
+// after at most `patienceMs`. Without it, what the lock guards may be half changed, and the caller
+// decides whether to go on.
 template <class Lock>
 class [[nodiscard]] ExitSafeLock {
 public:
@@ -35,7 +35,7 @@ private:
     static constexpr DWORD kRetryMs = 100;
 
     static bool Take(Lock& lock, int patienceMs) {
-        if (IsProcessExiting()) return lock.TryLock();
+        if (IsProcessExiting()) return TakeAtExit(lock);
         if (patienceMs == kWaitForever) {
             lock.Lock();
             return true;
@@ -45,6 +45,15 @@ private:
         }
         return true;
     }
+
+    // A thread that the exit has ended may still be on its way out of the lock, for a moment.
+    static bool TakeAtExit(Lock& lock) {
+        for (int tries = 0; tries < kExitTries; ++tries, Sleep(1)) {
+            if (lock.TryLock()) return true;
+        }
+        return false;
+    }
+    static constexpr int kExitTries = 10;
 
     Lock& lock_;
     const bool held_;

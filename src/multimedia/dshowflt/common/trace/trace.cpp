@@ -1,7 +1,5 @@
 #include "src/multimedia/dshowflt/common/trace/trace.h"
 
-#include <cstdlib>
-
 #include "src/multimedia/dshowflt/common/system/text.h"
 #include "src/multimedia/dshowflt/common/trace/trace_link.h"
 #include "src/multimedia/dshowflt/common/trace/trace_prefix.h"
@@ -13,15 +11,12 @@ constexpr std::uint32_t kForcedFlags = kTraceOn | kTraceToDebugger | kTraceTime 
 // Made before and destroyed after the module's other statics, which may trace.
 [[gnu::init_priority(kTraceInitPriority)]] CTraceWriterLink moduleLink;
 
-void NoteUnloading() {
-    moduleLink.NoteUnloading();
+// The loader calls the module's callbacks of thread storage before its entry point, which destroys
+// its statics: so the destructor of every static finds the module unloading, whenever it was made.
+void NTAPI NoteDetach(void*, DWORD reason, void*) {
+    if (reason == DLL_PROCESS_DETACH) moduleLink.NoteUnloading();
 }
-
-// Registered after the statics were made, the note comes before their destructors.
-CTraceWriterLink& FileLink() {
-    [[maybe_unused]] static const int noted = std::atexit(NoteUnloading);
-    return moduleLink;
-}
+[[gnu::section(".CRT$XLQ"), gnu::used]] const PIMAGE_TLS_CALLBACK noteDetach = NoteDetach;
 
 // Flags meant for one line travel with it: set in TraceFlags, they would leak to other threads.
 void TraceWithV(std::uint32_t extraFlags, const char* format, va_list arguments) {
@@ -87,7 +82,7 @@ void TraceAndFlush(const char* format, ...) {
     va_start(arguments, format);
     TraceV(format, arguments);
     va_end(arguments);
-    FileLink().Flush(TraceLogPath);
+    moduleLink.Flush(TraceLogPath);
 }
 
 const char* GetHResultNameIfTracing(HRESULT hr) {
@@ -110,7 +105,7 @@ void TraceOutput(const char* text, std::uint32_t flags) {
 }
 
 void TraceToLog(const char* text) {
-    if (text) FileLink().Append(TraceLogPath, text);
+    if (text) moduleLink.Append(TraceLogPath, text);
 }
 
 void ReleaseModuleTraceLink() {

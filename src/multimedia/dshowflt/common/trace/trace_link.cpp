@@ -75,16 +75,18 @@ void DropModuleReference(HMODULE module) {
 }  // namespace
 
 // The loader is called outside our lock only: a thread inside DllMain may be about to trace.
-// At exit a thread may have died inside, holding the lock.
+// At exit a thread may have died inside, holding the lock, perhaps in the middle of a flush. It
+// changes nothing any more, and left the link attached or not: if attached, it is used as it is.
 template <typename Use>
 void CTraceWriterLink::UseWriter(const wchar_t* logPath, int version, Use use) {
     if (closing_) return;
     {
         const ExitSafeLock lock(lock_);
+        if (writer_ && (lock || IsProcessExiting())) return use(*writer_);
         if (!lock) return;
-        if (writer_) return use(*writer_);
     }
-    HMODULE spare = AddModuleReference();
+    // An unloading module is gone when its statics are; a reference would only keep its image.
+    HMODULE spare = file_.Unloading ? nullptr : AddModuleReference();
     if (const ExitSafeLock lock(lock_); lock) {
         if (!writer_ && !closing_) Connect(logPath, version);
         if (writer_) {
@@ -143,11 +145,15 @@ void CTraceWriterLink::Connect(const wchar_t* logPath, int version) {
     if (!writer_) Disconnect();
 }
 
+// The module's reference keeps the writer alive while it writes, however long that takes; the spin
+// lock is held only to let go of it. Without the lock the last reference leaves the writer to the
+// next module that attaches: the writer is freed only where no module can be attaching.
 void CTraceWriterLink::Disconnect() {
     if (CTraceWriter* writer = std::exchange(writer_, nullptr)) {
+        writer->Shutdown(file_);
         const SharedView view(mapping_.Get(), kReleasePatienceMs);
-        const bool published = view.Block() && view.Block()->Writer == writer;
-        if (writer->Detach(file_) == 0 && published) view.Block()->Writer = nullptr;
+        const bool published = view.IsLocked() && view.Block()->Writer == writer;
+        if (writer->Detach(published) == 0 && published) view.Block()->Writer = nullptr;
     }
     mapping_.Reset();
 }

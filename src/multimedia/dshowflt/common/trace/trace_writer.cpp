@@ -1,5 +1,6 @@
 #include "src/multimedia/dshowflt/common/trace/trace_writer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cwchar>
 #include <string_view>
@@ -29,17 +30,28 @@ void SplitAtLineEnds(std::string_view text, Emit emit) {
     emit(text);
 }
 
-void AppendLines(CBaseBuffer& buffer, std::string_view text) {
+// The text counts once it is all there.
+HRESULT AppendLines(CHeapBuffer& buffer, std::string_view text) {
     int size = 0;
     SplitAtLineEnds(text, [&](std::string_view piece) { size += piece.size(); });
-    if (FAILED(buffer.ReserveMore(size))) return;
-    SplitAtLineEnds(text,
-                    [&](std::string_view piece) { buffer.Append(piece.data(), piece.size()); });
+    if (const HRESULT hr = buffer.ReserveMore(size); FAILED(hr)) return hr;
+    BYTE* out = buffer.End();
+    SplitAtLineEnds(
+        text, [&](std::string_view piece) { out = std::copy(piece.begin(), piece.end(), out); });
+    buffer.Commit(size);
+    return S_OK;
 }
 
+// At exit a thread that died inside the writer's lock has left the pending text whole up to its
+// length: it is used without the lock.
+bool MayUseText(bool locked) {
+    return locked || IsProcessExiting();
+}
+
+// Delete access lets an exit take away a file that a flush made and died before it wrote.
 UniqueHandle OpenLog(const wchar_t* path, DWORD disposition, DWORD& error) {
-    const HANDLE log = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE log = CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                   nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     error = log == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     return UniqueHandle(log == INVALID_HANDLE_VALUE ? nullptr : log);
 }
@@ -61,15 +73,34 @@ bool MayBeMade(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED;
 }
 
-// The file is open for this one write only, so that others can read it in between.
-void WriteLog(HANDLE log, const CBaseBuffer& text) {
+// Appends the text that the file has open for, after a byte-order mark in an empty file. A write
+// that died on the way is taken up where it stopped.
+void WriteLog(CTraceLogFile& file) {
     LARGE_INTEGER end{};
-    if (!SetFilePointerEx(log, {}, &end, FILE_END)) return;
-    DWORD written = 0;
-    if (end.QuadPart == 0) {
-        WriteFile(log, kByteOrderMark.data(), kByteOrderMark.size(), &written, nullptr);
+    if (!SetFilePointerEx(file.Log.Get(), {}, &end, FILE_END)) return;
+    if (file.WriteStart < 0) file.WriteStart = end.QuadPart;
+    auto done = static_cast<std::size_t>(std::max<LONGLONG>(0, end.QuadPart - file.WriteStart));
+    for (std::string_view part :
+         {file.WriteStart == 0 ? kByteOrderMark : std::string_view(), file.Writing->Text()}) {
+        const std::size_t skipped = std::min(done, part.size());
+        part.remove_prefix(skipped);
+        done -= skipped;
+        DWORD written = 0;
+        if (!part.empty()) WriteFile(file.Log.Get(), part.data(), part.size(), &written, nullptr);
     }
-    WriteFile(log, text.Data(), text.Length(), &written, nullptr);
+}
+
+void EndWrite(CTraceLogFile& file) {
+    file.Writing.reset();
+    file.WriteStart = -1;
+}
+
+void DeleteIfEmpty(HANDLE log) {
+    LARGE_INTEGER size{};
+    FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
+    if (GetFileSizeEx(log, &size) && size.QuadPart == 0) {
+        SetFileInformationByHandle(log, FileDispositionInfo, &disposition, sizeof disposition);
+    }
 }
 
 }  // namespace
@@ -116,83 +147,85 @@ CTraceWriter::CTraceWriter() {
     static_assert(offsetof(CTraceWriter, busy_) == kShared.Busy);
     static_assert(offsetof(CTraceWriter, pathFixUpAllowed_) == kShared.FixUp);
     static_assert(sizeof(CTraceWriter) == kShared.Size);
+    // And the pending text, which any module grows.
+    static_assert(std::is_standard_layout_v<CHeapBuffer> && !std::is_polymorphic_v<CHeapBuffer>);
+    static_assert(sizeof(CHeapBuffer) == sizeof(void*) + 2 * sizeof(int));
 }
 
-LONG CTraceWriter::Detach(CTraceLogFile& file) {
+LONG CTraceWriter::Detach(bool mayFree) {
     const LONG remaining = --references_;
-    Shutdown(file);
-    // At exit a thread may have died half way through changing the pending buffer.
-    if (remaining == 0 && !IsProcessExiting()) delete this;
+    // At exit a thread may have died half way through changing the writer.
+    if (remaining == 0 && mayFree && !IsProcessExiting()) delete this;
     return remaining;
 }
 
 void CTraceWriter::Append(CTraceLogFile& file, const char* text) {
-    // At exit a thread may have died half way through changing the pending buffer.
     const ExitSafeLock lock(lock_);
-    if (!lock) return;
+    if (!MayUseText(bool(lock))) return;
     if (!pending_) pending_.reset(new CHeapBuffer);
-    if (pending_) {
-        AppendLines(*pending_, text);
-        StartTimer(file);
-    }
+    if (pending_ && SUCCEEDED(AppendLines(*pending_, text))) StartTimer(file);
 }
 
 void CTraceWriter::Flush(CTraceLogFile& file, BOOL fromTimer) {
-    WritePending(file, fromTimer ? FlushKind::Timer : FlushKind::Now, kWaitForever);
+    WritePending(file, fromTimer, kWaitForever);
 }
 
 void CTraceWriter::Shutdown(CTraceLogFile& file) {
     // The timer goes first: a line that another module appends from here on starts a new one.
     StopTimer(file);
-    WritePending(file, FlushKind::Final, kPatienceMs);
+    WritePending(file, false, kPatienceMs);
 }
 
 bool CTraceWriter::HasText() const {
     return pending_ && pending_->Length() > 0;
 }
 
-// A module's last flush also takes away an empty buffer, which may be that module's.
-bool CTraceWriter::IsDue(FlushKind kind, int patienceMs) {
+bool CTraceWriter::IsDue(bool fromTimer, int patienceMs) {
     const ExitSafeLock lock(lock_, patienceMs);
-    if (!lock) return false;
-    if (kind == FlushKind::Final && !HasText()) pending_.reset();
-    return HasText() && (kind != FlushKind::Timer || lastWrite_.GetElapsedMs() > kMinWriteGapMs);
+    if (!MayUseText(bool(lock))) return false;
+    // An idle writer keeps no text.
+    if (!HasText()) pending_.reset();
+    return pending_ && (!fromTimer || lastWrite_.GetElapsedMs() > kMinWriteGapMs);
 }
 
-// The caller holds the writer's lock.
-void CTraceWriter::TakeText(FlushKind kind, CBaseBuffer& text) {
-    text.Swap(pending_.get());
-    if (kind == FlushKind::Final) pending_.reset();
-}
-
-void CTraceWriter::WritePending(CTraceLogFile& file, FlushKind kind, int patienceMs) {
-    // At exit the path's lock is free unless its holder has died, and then it guards nothing.
+// At exit the path's lock is free unless its holder has died, and then it guards nothing. A flush
+// that died while it wrote has left the file open, to no one but this module, with its text: the
+// exit finishes the write. A file that it made and that nothing is written to is taken away.
+void CTraceWriter::WritePending(CTraceLogFile& file, bool fromTimer, int patienceMs) {
     const ExitSafeLock pathLock(file.Lock);
-    while (IsDue(kind, patienceMs) && !WriteDue(file, kind, patienceMs)) {
+    if (file.Writing && file.Log) WriteLog(file);
+    EndWrite(file);
+    while (IsDue(fromTimer, patienceMs) && !WriteDue(file, patienceMs)) {
     }
+    if (file.Log) DeleteIfEmpty(file.Log.Get());
+    file.Log.Reset();
 }
 
 // Only one module at a time has the file open to write, and that one takes the text while it has
 // it: so the text of every module arrives in order. A file is made only under the writer's lock,
-// for text that is taken at once. False when another module has just made it and takes the text
-// next.
-bool CTraceWriter::WriteDue(CTraceLogFile& file, FlushKind kind, int patienceMs) {
+// for text that is taken at once. Text stays pending while others have the file open, and is
+// dropped only where there is no file to be had.
+bool CTraceWriter::WriteDue(CTraceLogFile& file, int patienceMs) {
     DWORD error = ERROR_SUCCESS;
-    UniqueHandle log = OpenExistingLog(file.Path, error);
-    CHeapBuffer text;
+    if (!file.Log) file.Log = OpenExistingLog(file.Path, error);
     {
         const ExitSafeLock lock(lock_, patienceMs);
-        if (!lock) return true;
-        if (!log && MayBeMade(error) && HasText()) {
-            log = CreateLogFile(file, error);
-            if (!log && IsInUse(error)) return false;
+        if (!MayUseText(bool(lock))) return true;
+        if (!file.Log && MayBeMade(error) && HasText()) {
+            file.Log = CreateLogFile(file, error);
+            if (!file.Log && IsInUse(error)) return false;
         }
-        // Without a file the text is dropped.
-        TakeText(kind, text);
+        if (!file.Log) {
+            if (!IsInUse(error)) pending_.reset();
+            return true;
+        }
+        file.Writing = std::move(pending_);
     }
-    if (!log || text.Length() == 0) return true;
-    WriteLog(log.Get(), text);
-    log.Reset();
+    if (!file.Writing) return true;
+    WriteLog(file);
+    EndWrite(file);
+    // The file is open for one write only, so that others can read it in between.
+    file.Log.Reset();
     if (const ExitSafeLock lock(lock_, patienceMs); lock) lastWrite_.Restart();
     return true;
 }

@@ -2,8 +2,8 @@
 // them to the file twice a second.
 //
 // Each module calls the one object through its own copy of this code, and any of them may unload
-// first. So the object is on the process heap and has no virtual functions, and a module that
-// detaches takes away all that could point into it: the pending buffer and its timer.
+// first. So the object and its pending text are plain data on the process heap, with nothing that
+// points into a module but the timer, which its module deletes as it detaches.
 #pragma once
 
 #include <windows.h>
@@ -44,6 +44,11 @@ struct CTraceLogFile {
     CTraceLock Lock;  // Taken before the writer's lock.
     wchar_t Path[MAX_PATH] = {};
     CTraceWriter* Writer = nullptr;  // The writer whose timer this module started.
+    // While a flush of this module writes: the file, open to no one else, the text, and where the
+    // file ended before, once known. At exit a flush may have died writing, and the exit goes on.
+    UniqueHandle Log;
+    std::unique_ptr<CHeapBuffer> Writing;
+    LONGLONG WriteStart = -1;
     // Set as the module unloads, before the destructors of its statics, which may trace. The loader
     // lock is held then, which the thread of a timer needs to start and to end.
     std::atomic<bool> Unloading = false;
@@ -55,15 +60,16 @@ public:
     CTraceWriter();
 
     LONG AddRef() { return ++references_; }
-    // Writes what is pending and returns the references left. The last one destroys the writer.
-    LONG Detach(CTraceLogFile& file);
+    // Returns the references left. The last one frees the writer where `mayFree`: only under the
+    // mapping's spin lock, which keeps out the modules that attach.
+    LONG Detach(bool mayFree);
 
     // Queues a text, with every line ending made a carriage return and a line feed.
     void Append(CTraceLogFile& file, const char* text);
     // A flush from the timer keeps its distance from the previous write.
     void Flush(CTraceLogFile& file, BOOL fromTimer);
     // Stops this module's timer and writes what is pending, waiting for no lock for long, and at
-    // exit for none.
+    // exit for none. The module's reference keeps the writer alive meanwhile, so it detaches after.
     void Shutdown(CTraceLogFile& file);
 
 private:
@@ -72,14 +78,12 @@ private:
     static void CALLBACK OnTimer(void* file, BOOLEAN);
     HRESULT StartTimer(CTraceLogFile& file);
     void StopTimer(const CTraceLogFile& file);
-    // A timer's flush keeps its distance from the last write. A module's last one also takes away
-    // the pending buffer, which may be that module's.
-    enum class FlushKind { Timer, Now, Final };
-    void WritePending(CTraceLogFile& file, FlushKind kind, int patienceMs);
-    bool IsDue(FlushKind kind, int patienceMs);
-    bool WriteDue(CTraceLogFile& file, FlushKind kind, int patienceMs);
+    // A timer's flush keeps its distance from the last write.
+    void WritePending(CTraceLogFile& file, bool fromTimer, int patienceMs);
+    bool IsDue(bool fromTimer, int patienceMs);
+    // False when another module has just made the file, and the text waits for its write.
+    bool WriteDue(CTraceLogFile& file, int patienceMs);
     bool HasText() const;
-    void TakeText(FlushKind kind, CBaseBuffer& text);
     UniqueHandle CreateLogFile(CTraceLogFile& file, DWORD& error);
     bool MoveLogIntoFolder(CTraceLogFile& file);
 

@@ -3,6 +3,7 @@
 //
 //   exiting_host LOG append   stuck in the shared writer, holding the module's and the writer's
 //   lock exiting_host LOG prefix   stuck in the time prefix, holding the module's lock of it
+//   exiting_host LOG write    stuck in a flush that has made the file, before it writes
 //
 // It exits with 0 once the thread is stuck, and the caller reads the log.
 #include <windows.h>
@@ -37,6 +38,12 @@ LPVOID WINAPI AllocateOrStick(HANDLE heap, DWORD flags, SIZE_T size) {
     return HeapAlloc(heap, flags, size);
 }
 
+BOOL WINAPI WriteOrStick(HANDLE file, const void* bytes, DWORD size, DWORD* written,
+                         OVERLAPPED* overlapped) {
+    if (!counted.test_and_set()) Stick();
+    return WriteFile(file, bytes, size, written, overlapped);
+}
+
 // Only the first caller: at exit the module reads the counter again.
 BOOL WINAPI CountOrStick(LARGE_INTEGER* count) {
     if (!counted.test_and_set()) Stick();
@@ -48,17 +55,23 @@ BOOL WINAPI CountOrStick(LARGE_INTEGER* count) {
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
     const std::filesystem::path log = argv[1];
-    const bool inPrefix = std::string_view(argv[2]) == "prefix";
+    const std::string_view where = argv[2];
+    const bool inPrefix = where == "prefix";
 
     Tracer first("first_tracer.dll", log, inPrefix ? kTraceTime : TraceFlag{});
     const Tracer second("second_tracer.dll", log);
     std::optional<ReplacedImport> hook;
     if (inPrefix) {
         hook.emplace(first.Module(), "QueryPerformanceCounter", CountOrStick);
+    } else if (where == "write") {
+        hook.emplace(first.Module(), "WriteFile", WriteOrStick);
     } else {
         hook.emplace(first.Module(), "HeapAlloc", AllocateOrStick);
     }
-    std::thread([&] { first.Line(inPrefix ? "stuck" : std::string(kLongLine, 's')); }).detach();
+    std::thread([&] {
+        if (where == "write") return first.FlushLine("stuck");
+        first.Line(inPrefix ? "stuck" : std::string(kLongLine, 's'));
+    }).detach();
     if (WaitForSingleObject(stuck, kStickPatienceMs) != WAIT_OBJECT_0) return 3;
     ExitProcess(0);
 }

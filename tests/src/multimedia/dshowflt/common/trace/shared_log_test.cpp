@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "src/multimedia/dshowflt/common/system/buffer.h"
 #include "src/multimedia/dshowflt/common/trace/trace_link.h"
+#include "tests/src/multimedia/dshowflt/common/trace/trace_hosts.h"
 #include "tests/src/multimedia/dshowflt/common/trace/tracer.h"
 #include "tests/src/multimedia/dshowflt/host/child_process.h"
 #include "tests/src/multimedia/dshowflt/host/module_image.h"
@@ -53,11 +55,8 @@ public:
         writer_.References = 1;
         writer_.PathFixUpAllowed = TRUE;
 
-        char name[2 * MAX_PATH];
-        std::snprintf(name, sizeof name, "%08lX.322.%s", GetCurrentProcessId(),
-                      log.generic_string().c_str());
         mapping_.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                          2 * sizeof(void*), name));
+                                          2 * sizeof(void*), SharedMappingName(log).c_str()));
         auto** word = static_cast<Layout**>(MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0, 0));
         *word = &writer_;
         UnmapViewOfFile(word);
@@ -65,9 +64,15 @@ public:
     ~ForeignWriter() {
         DeleteCriticalSection(&writer_.Section);
         VirtualFree(pages_, 0, MEM_RELEASE);
+        DeleteTimerQueueEx(ownQueue_, INVALID_HANDLE_VALUE);
     }
 
     const Layout& operator*() const { return writer_; }
+
+    // With a queue of its own, no module starts a timer for it.
+    void KeepOwnTimer() { writer_.TimerQueue = ownQueue_; }
+    // As if another thread held the lock, to TryLock.
+    void SeemHeld(bool held) { writer_.Owner = held ? GetCurrentThreadId() ^ 0x4 : 0; }
 
     // As another module's Append would.
     void Queue(const char* text) {
@@ -97,15 +102,24 @@ private:
     void* const pages_ = VirtualAlloc(nullptr, 2 * kPage, MEM_COMMIT, PAGE_READWRITE);
     Layout& writer_ = PlaceAtEnd(pages_);
     UniqueHandle mapping_;
+    const HANDLE ownQueue_ = CreateTimerQueue();
 };
 
 constexpr DWORD kEventPatienceMs = 10'000;
 
-// While it lives, this program's first write to a file waits for Resume, and from then on a wait
-// for the watched lock is announced. One at a time.
+// The calls of this program come to its hooks too, which therefore ask the system by name.
+template <typename Function>
+Function* System(const char* name) {
+    return reinterpret_cast<Function*>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+// While it lives, the module's first write to a file waits for Resume, and from then on a wait for
+// the watched lock is announced. One at a time.
 class WriteGate {
 public:
-    explicit WriteGate(CRITICAL_SECTION* watched) {
+    explicit WriteGate(HMODULE module, CRITICAL_SECTION* watched = nullptr)
+        : write_(module, "WriteFile", Write), enter_(module, "EnterCriticalSection", Enter) {
         for (HANDLE event : {writing_.Get(), resumed_.Get(), lockWanted_.Get()}) ResetEvent(event);
         paused_.clear();
         watching_ = false;
@@ -135,12 +149,6 @@ private:
         enterCriticalSection_(section);
     }
 
-    // The calls of this program come to the hooks too, which therefore ask the system by name.
-    template <typename Function>
-    static Function* System(const char* name) {
-        return reinterpret_cast<Function*>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
-    }
     static inline decltype(&WriteFile) const writeFile_ = System<decltype(WriteFile)>("WriteFile");
     static inline decltype(&EnterCriticalSection) const enterCriticalSection_ =
         System<decltype(EnterCriticalSection)>("EnterCriticalSection");
@@ -153,8 +161,7 @@ private:
     static inline std::atomic_flag paused_;
     static inline std::atomic<bool> watching_ = false;
     static inline std::atomic<CRITICAL_SECTION*> watched_ = nullptr;
-    const ReplacedImport write_{GetModuleHandleW(nullptr), "WriteFile", Write};
-    const ReplacedImport enter_{GetModuleHandleW(nullptr), "EnterCriticalSection", Enter};
+    const ReplacedImport write_, enter_;
 };
 
 // Counts the timer queues that a module makes, and keeps how it asks to be told of their deletion.
@@ -184,18 +191,9 @@ private:
     const ReplacedImport make_, delete_;
 };
 
-// Runs the host that exits while a thread is stuck in a trace call, and returns its exit code.
+// The host that exits while a thread is stuck in a trace call.
 int RunExitingHost(const std::filesystem::path& log, const std::string& where) {
-    constexpr DWORD kExitPatienceMs = 20'000;
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    const std::filesystem::path host =
-        std::filesystem::path(self).replace_filename("exiting_host.exe");
-    std::string command;
-    for (const std::string& argument : {host.string(), log.string()}) {
-        command.append("\"").append(argument).append("\" ");
-    }
-    return RunProcess(command.append(where), kExitPatienceMs);
+    return RunTraceHost("exiting_host.exe", log, where);
 }
 
 class SharedLog : public testing::Test {
@@ -203,11 +201,6 @@ protected:
     SharedLog() { std::filesystem::remove_all(path_); }
     ~SharedLog() override { std::filesystem::remove_all(path_); }
 
-    static std::string Contents(const std::filesystem::path& path) {
-        std::ostringstream text;
-        text << std::ifstream(path, std::ios::binary).rdbuf();
-        return text.str();
-    }
     std::string Log() const { return Contents(path_); }
     bool TimerWrites(const std::string& ending) const {
         for (int tries = 0; tries < 400 && !Log().ends_with(ending); ++tries) Sleep(50);
@@ -243,6 +236,8 @@ TEST_F(SharedLog, AModuleLeavesNoThreadOfItsTimerBehind) {
     Tracer tracer("first_tracer.dll", path_);
     const TimerQueueWatch watch(tracer.Module());
     tracer.Line("one");
+    // And a static made after that line says goodbye first as the module unloads.
+    tracer.SayGoodbyeFirst();
     // When the module lets go, the thread of its queue has ended: the process may end at once.
     tracer.Release();
     EXPECT_EQ(watch.Completions(), std::vector{INVALID_HANDLE_VALUE});
@@ -250,7 +245,7 @@ TEST_F(SharedLog, AModuleLeavesNoThreadOfItsTimerBehind) {
     tracer.Free();
     EXPECT_EQ(watch.Made(), 1);
     EXPECT_EQ(watch.Completions().size(), 1);
-    EXPECT_EQ(Log(), kMark + "\r\none\r\nfarewell");
+    EXPECT_EQ(Log(), kMark + "\r\none\r\ngoodbye\r\nfarewell");
 }
 
 TEST_F(SharedLog, NoLineIsLostWhileModulesComeAndGo) {
@@ -288,20 +283,26 @@ TEST_F(SharedLog, AModuleThatIsNeverReleasedWritesItsLinesAtExit) {
 }
 
 TEST_F(SharedLog, ExitsAtOnceThoughAThreadDiedTracing) {
-    // Stuck in the writer, the thread leaves the pending text half changed: nothing is written.
+    const std::string farewells = kMark + "\r\nfarewell\r\nfarewell";
+    // Stuck in the writer as it grows the text, the thread leaves the text whole without its line.
     EXPECT_EQ(RunExitingHost(path_, "append"), 0);
-    EXPECT_FALSE(std::filesystem::exists(path_));
+    EXPECT_EQ(Log(), farewells);
+    std::filesystem::remove(path_);
     // Stuck in the time prefix, it holds up no other line.
     EXPECT_EQ(RunExitingHost(path_, "prefix"), 0);
     EXPECT_TRUE(std::regex_match(Log(), std::regex(kMark + R"((\r\n([\d:.]{12}: )?farewell){2})")))
         << Log();
+    std::filesystem::remove(path_);
+    // Stuck in a flush that has made the file, it leaves its write for the exit to finish.
+    EXPECT_EQ(RunExitingHost(path_, "write"), 0);
+    EXPECT_EQ(Log(), kMark + "\r\nstuck\r\nfarewell\r\nfarewell");
 }
 
 TEST_F(SharedLog, TimesTheLastWriteUnderTheWritersLock) {
     ForeignWriter writer(path_);
     writer.Queue("line");
     CTraceWriterLink link;
-    const WriteGate gate(writer.Section());
+    const WriteGate gate(GetModuleHandleW(nullptr), writer.Section());
     const UniqueHandle flushed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::jthread flusher([&] {
         link.Flush(path_.c_str());
@@ -327,10 +328,8 @@ TEST_F(SharedLog, LinksMeetInTheNamedMapping) {
     ASSERT_NE(writer, nullptr);
     EXPECT_EQ(second.Attach(path_.c_str(), kTraceWriterVersion), writer);
 
-    char name[2 * MAX_PATH];
-    std::snprintf(name, sizeof name, "%08lX.322.%s", GetCurrentProcessId(),
-                  path_.generic_string().c_str());
-    const UniqueHandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, name));
+    const UniqueHandle mapping(
+        OpenFileMappingA(FILE_MAP_READ, FALSE, SharedMappingName(path_).c_str()));
     auto* word =
         static_cast<void* const volatile*>(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
     ASSERT_NE(word, nullptr);
@@ -367,6 +366,126 @@ TEST_F(SharedLog, MovesIntoAFolderThatHasItsName) {
     std::filesystem::create_directory(path_);
     CTraceWriterLink().Append(path_.c_str(), "inside");
     EXPECT_EQ(Contents(path_ / path_.filename()), kMark + "inside");
+}
+
+// Its first line comes from a static destructor.
+TEST_F(SharedLog, AModuleThatFirstTracesAsItUnloadsIsFreedAtOnce) {
+    EXPECT_EQ(RunTraceHost("tracing_host.exe", path_, "unload"), 0);
+    EXPECT_EQ(Log(), kMark + "\r\nfarewell");
+}
+
+TEST_F(SharedLog, AModuleLeavesNothingOfItsOwnInTheWriter) {
+    ForeignWriter writer(path_);
+    writer.KeepOwnTimer();
+    Tracer first("first_tracer.dll", path_);
+    Tracer second("second_tracer.dll", path_);
+    first.Line("one");
+    // Its last flush gives up, and leaves the text that it began.
+    writer.SeemHeld(true);
+    first.Release();
+    writer.SeemHeld(false);
+    const std::filesystem::path elsewhere = path_.string() + ".elsewhere";
+    first.TraceInto(elsewhere);
+    first.Free();
+    second.Line("two");
+    second.Release();
+    EXPECT_EQ(Log(), kMark + "\r\none\r\ntwo");
+    second.Free();
+    std::filesystem::remove(elsewhere);
+}
+
+// Keeps the watched block, and notes that it was freed.
+class FreeWatch {
+public:
+    FreeWatch(HMODULE module, const void* watched) : free_(module, "HeapFree", Free) {
+        watched_ = watched;
+        freed_ = false;
+    }
+    bool Freed() const { return freed_; }
+
+private:
+    static BOOL WINAPI Free(HANDLE heap, DWORD flags, void* block) {
+        if (block != watched_) return HeapFree(heap, flags, block);
+        freed_ = true;
+        return TRUE;
+    }
+
+    static inline std::atomic<const void*> watched_;
+    static inline std::atomic<bool> freed_;
+    const ReplacedImport free_;
+};
+
+TEST_F(SharedLog, NoReleaseFreesTheWriterWhileAnotherWrites) {
+    Tracer first("first_tracer.dll", path_);
+    Tracer second("second_tracer.dll", path_);
+    first.Line("one");
+    second.Line("two");
+    const FreeWatch watch(second.Module(), SharedWriter(path_));
+    {
+        const WriteGate gate(first.Module());
+        std::jthread releasing([&] { first.Release(); });
+        ASSERT_TRUE(gate.WaitUntilWriting());
+        second.Release();
+        EXPECT_FALSE(watch.Freed());
+        gate.Resume();
+    }
+    EXPECT_TRUE(Log().starts_with(kMark + "\r\none\r\ntwo")) << Log();
+    first.Free();
+    second.Free();
+}
+
+TEST_F(SharedLog, TextWaitsWhileOthersHaveTheFileOpen) {
+    CTraceWriterLink link;
+    link.Append(path_.c_str(), "zero");
+    link.Flush(path_.c_str());
+    {
+        // As another process or module does while it writes.
+        const UniqueHandle held(CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
+        link.Append(path_.c_str(), "\none");
+        link.Flush(path_.c_str());
+    }
+    link.Append(path_.c_str(), "\ntwo");
+    link.Flush(path_.c_str());
+    EXPECT_EQ(Log(), kMark + "zero\r\none\r\ntwo");
+}
+
+// Counts this program's calls that allocate or grow a block on the process heap.
+class GrowthCount {
+public:
+    GrowthCount() { count_ = 0; }
+    int Count() const { return count_; }
+
+private:
+    static LPVOID WINAPI Allocate(HANDLE heap, DWORD flags, SIZE_T size) {
+        ++count_;
+        return heapAlloc_(heap, flags, size);
+    }
+    static LPVOID WINAPI Grow(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
+        ++count_;
+        return heapReAlloc_(heap, flags, block, size);
+    }
+
+    static inline decltype(&HeapAlloc) const heapAlloc_ = System<decltype(HeapAlloc)>("HeapAlloc");
+    static inline decltype(&HeapReAlloc) const heapReAlloc_ =
+        System<decltype(HeapReAlloc)>("HeapReAlloc");
+    static inline std::atomic<int> count_;
+    const ReplacedImport allocate_{GetModuleHandleW(nullptr), "HeapAlloc", Allocate};
+    const ReplacedImport grow_{GetModuleHandleW(nullptr), "HeapReAlloc", Grow};
+};
+
+TEST_F(SharedLog, AnAppendCostsWhatItsOwnLineCosts) {
+    constexpr int kLines = 10'000;
+    const std::string line = "\n" + std::string(98, 'x');
+    CTraceWriterLink link;
+    const GrowthCount growth;
+    for (int count = 0; count < kLines; ++count) link.Append(path_.c_str(), line.c_str());
+    // The text is copied a few times over, not once for each line. A flush between two lines
+    // starts a new text, of which there are at most two in this time.
+    EXPECT_LE(growth.Count(), 2 * std::log2(kLines * line.size()));
+    link.Flush(path_.c_str());
+    EXPECT_EQ(Log().size(), kMark.size() + kLines * (line.size() + 1));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -12,9 +13,14 @@ public:
     // The module traces to the log, with its flags and these.
     Tracer(const char* name, const std::filesystem::path& log, std::uint32_t flags = 0)
         : module_(LoadLibraryA(name)) {
+        TraceInto(log, flags);
+    }
+    void TraceInto(const std::filesystem::path& log, std::uint32_t flags = 0) {
         Call("TraceInto", log.c_str(), flags);
     }
     void Line(const std::string& text) { Call("TraceLine", text.c_str()); }
+    void FlushLine(const std::string& text) { Call("FlushLine", text.c_str()); }
+    void SayGoodbyeFirst() { Call("SayGoodbyeFirst"); }
     void Release() { Call("ReleaseLink"); }
     void Free() { FreeLibrary(module_); }
 
@@ -29,3 +35,21 @@ private:
 
     const HMODULE module_;
 };
+
+// The name of the mapping in which the modules that trace into the log find their writer.
+inline std::string SharedMappingName(const std::filesystem::path& log) {
+    char name[2 * MAX_PATH];
+    std::snprintf(name, sizeof name, "%08lX.322.%s", GetCurrentProcessId(),
+                  log.generic_string().c_str());
+    return name;
+}
+
+// The address of their writer, or null.
+inline void* SharedWriter(const std::filesystem::path& log) {
+    const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, SharedMappingName(log).c_str());
+    auto* const word = static_cast<void**>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    void* const writer = word ? *word : nullptr;
+    if (word) UnmapViewOfFile(word);
+    if (mapping) CloseHandle(mapping);
+    return writer;
+}

@@ -4,8 +4,10 @@
 namespace {
 
 struct Farewell {
-    ~Farewell() { Trace("\nfarewell"); }
-} farewell;
+    ~Farewell() { Trace("\n%s", text); }
+    const char* text;
+};
+const Farewell farewell{"farewell"};
 
 }  // namespace
 
@@ -16,6 +18,15 @@ extern "C" __declspec(dllexport) void TraceInto(const wchar_t* logPath, std::uin
 
 extern "C" __declspec(dllexport) void TraceLine(const char* text) {
     Trace("\n%s", text);
+}
+
+extern "C" __declspec(dllexport) void FlushLine(const char* text) {
+    TraceAndFlush("\n%s", text);
+}
+
+// A static made after the module's first trace says goodbye before the others.
+extern "C" __declspec(dllexport) void SayGoodbyeFirst() {
+    [[maybe_unused]] static const Farewell first{"goodbye"};
 }
 
 extern "C" __declspec(dllexport) void ReleaseLink() {
