@@ -14,8 +14,10 @@
 #include "src/multimedia/dshowflt/baseclasses/com/handles.h"
 #include "src/multimedia/dshowflt/common/trace/trace_writer.h"
 
-// Part of the mapping's name, so that only modules that agree on the writer's layout meet.
-inline constexpr int kTraceWriterVersion = 322;
+// Part of the mapping's name, so that only modules that agree on the writer's layout meet. 323
+// made the pending text plain data that every module grows with its own code, where 322 had the
+// functions of the module that made it; the two must not share a writer.
+inline constexpr int kTraceWriterVersion = 323;
 
 class CTraceWriterLink {
 public:

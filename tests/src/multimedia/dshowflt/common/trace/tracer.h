@@ -39,7 +39,7 @@ private:
 // The name of the mapping in which the modules that trace into the log find their writer.
 inline std::string SharedMappingName(const std::filesystem::path& log) {
     char name[2 * MAX_PATH];
-    std::snprintf(name, sizeof name, "%08lX.322.%s", GetCurrentProcessId(),
+    std::snprintf(name, sizeof name, "%08lX.323.%s", GetCurrentProcessId(),
                   log.generic_string().c_str());
     return name;
 }
