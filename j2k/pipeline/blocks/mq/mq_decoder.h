@@ -124,6 +124,13 @@ inline unsigned MqDecoder::RawRegisters::GetRawBit() {
     return LastByte >> --CT & 1;
 }
 
+// Past the end, the first byte of the sentinel is read as it is, and its second as a marker. Asked
+// after every pass, so inline.
+inline int MqDecoder::GetMadeUpBits() const {
+    const int madeUpBytes = bytesPastEnd_ + (bytes_.Next > start_ + length_);
+    return std::max(8 * madeUpBytes - bytes_.CT, 0);
+}
+
 inline void MqDecoder::ByteIn(Chunk& chunk) {
     const std::uint8_t* before = bytes_.Next;
     const int count = bytes_.NextByte();
