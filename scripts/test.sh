@@ -24,21 +24,26 @@ check_format() {
     summary+=("format: clean")
 }
 
-test_preset() {
-    # Each test alone, and each test program whole, as it is run by hand.
+# run_ctest PRESET ARGUMENT...: ctest on that preset's tests, under Wine where they need it.
+run_ctest() {
     local ctest=(ctest --test-dir "$root/build/$1" --parallel "$jobs" --timeout 300
-        --output-on-failure --no-tests=error --build-config Whole)
+        --output-on-failure --no-tests=error --build-config Whole "${@:2}")
+    if [[ " ${windows_presets[*]} " != *" $1 "* ]]; then "${ctest[@]}"; else with_wine "$1" "${ctest[@]}"; fi
+}
+
+test_preset() {
     build_preset "$1"
-    announce "Testing $1"
-    if [[ " ${windows_presets[*]} " != *" $1 "* ]]; then
-        "${ctest[@]}"
-    elif can_run "$1"; then
-        with_wine "$1" "${ctest[@]}"
-    else
+    if [[ " ${windows_presets[*]} " == *" $1 "* ]] && ! can_run "$1"; then
         [[ -z ${QVMJ2K_REQUIRE_WIN32:-} ]] || fail "$no_32_bit"
         summary+=("$1: built, but its tests were NOT RUN: $no_32_bit")
         return
     fi
+    # Each test alone, then each test program whole, as it is run by hand. Apart, since a program's
+    # tests and the program itself use the same files.
+    announce "Testing $1"
+    run_ctest "$1" --label-exclude whole
+    announce "Testing $1: each program whole"
+    run_ctest "$1" --label-regex whole
     summary+=("$1: all tests passed")
 }
 
