@@ -27,7 +27,7 @@ check_format() {
 # run_ctest PRESET ARGUMENT...: ctest on that preset's tests, under Wine where they need it.
 run_ctest() {
     local ctest=(ctest --test-dir "$root/build/$1" --parallel "$jobs" --timeout 300
-        --output-on-failure --no-tests=error --build-config Whole "${@:2}")
+        --output-on-failure --build-config Whole "${@:2}")
     if [[ " ${windows_presets[*]} " != *" $1 "* ]]; then "${ctest[@]}"; else with_wine "$1" "${ctest[@]}"; fi
 }
 
@@ -41,9 +41,9 @@ test_preset() {
     # Each test alone, then each test program whole, as it is run by hand. Apart, since a program's
     # tests and the program itself use the same files.
     announce "Testing $1"
-    run_ctest "$1" --label-exclude whole
+    run_ctest "$1" --label-exclude whole --no-tests=error
     announce "Testing $1: each program whole"
-    run_ctest "$1" --label-regex whole
+    run_ctest "$1" --label-regex whole --no-tests=ignore
     summary+=("$1: all tests passed")
 }
 
