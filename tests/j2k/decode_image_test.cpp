@@ -11,7 +11,7 @@ namespace {
 using enum J2kStatus;
 
 TEST(DecodeImage, DecodesEveryReferenceStreamWithinItsTolerance) {
-    ASSERT_EQ(ReferenceCases().size(), 65u);
+    ASSERT_EQ(ReferenceCases().size(), 74u);
     for (const ReferenceCase& reference : ReferenceCases()) {
         SCOPED_TRACE(reference.Name);
         const Bitmap decoded = Decoded(reference.Codestream, reference.Expected, reference.Info);

@@ -33,7 +33,7 @@ public:
         const int usable =
             std::min({block_.GetPassCount(), full, PassesOfPlanes(kDecodablePlanes - missing)});
         state_.Decoder.Clear();
-        for (int first = 0, end = 0; first < usable && !starved_; first = end) {
+        for (int first = 0, end = 0; first < usable; first = end) {
             const int wholeEnd = first + PassesInSegment(style_, first, full - first);
             end = std::min(wholeEnd, usable);
             if (const Damage damage = DecodeSegment(first, end, end < wholeEnd)) return damage;
@@ -44,18 +44,13 @@ public:
 private:
     Damage DecodeSegment(int first, int end, bool truncated) {
         StartSegment(first, end);
-        bool checkEnd = check_ && (style_ & kPredictableTermination) && !truncated;
+        const bool checkEnd = check_ && (style_ & kPredictableTermination) && !truncated;
         for (int pass = first; pass < end; ++pass) {
             DecodePass(pass);
             if (!ReadSegmentationSymbol(pass) && check_) {
                 state_.Decoder.Finish(false);
                 // The bit-plane is lost, but for segments whose ends vouched for them.
                 return std::max(pass - 2, style_ & kPredictableTermination ? first : 0);
-            }
-            if (RunsOnMadeUpBytes(pass)) {
-                starved_ = true;
-                checkEnd &= pass == end - 1;
-                break;
             }
         }
         if (state_.Decoder.Finish(checkEnd)) return {};
@@ -87,12 +82,6 @@ private:
         }
     }
 
-    // Raw bits are exempt: an encoder leaves out trailing 1-bits, so a sound raw segment may end
-    // in any number of made-up ones, and it holds two passes at most.
-    bool RunsOnMadeUpBytes(int pass) const {
-        return !IsRawPass(style_, pass) && state_.Decoder.GetMadeUpBits() > kMaxMadeUpBits;
-    }
-
     // False if a symbol is due after this pass and is wrong.
     bool ReadSegmentationSymbol(int pass) {
         if (!(style_ & kSegmentationSymbols) || TypeOfPass(pass) != PassType::Cleanup) return true;
@@ -106,7 +95,6 @@ private:
     const int style_;
     const bool check_;
     std::size_t bytesUsed_ = 0;
-    bool starved_ = false;  // A segment ran on made-up bytes: the passes after it are absent.
 };
 
 }  // namespace

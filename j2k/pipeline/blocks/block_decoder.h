@@ -18,9 +18,10 @@ struct BlockDecoderState {
 
 // Leaves sign-magnitude samples in block.Samples(), each at the middle of the range that its passes
 // leave open. Any pass count, lengths and bytes are safe; the byte capacity must leave
-// MqDecoder::kSlackBytes after the data. Decoding ends after an arithmetically coded pass that has
-// taken in more than kMaxMadeUpBits of made-up bits. In resilient or fussy mode, damage that the
-// block's style can reveal lowers the pass count to the passes that are sound.
+// MqDecoder::kSlackBytes after the data. Every pass that the block claims is decoded, whether its
+// segment's bytes or the 1-bits made up past their end feed it (C.3.4): an encoder may end a pass
+// early and leave those bytes to the decoder. In resilient or fussy mode, damage that the block's
+// style can reveal lowers the pass count to the passes that are sound.
 void DecodeCodeBlock(BlockDecoderState& state, CodeBlockBuffer& block);
 
 }  // namespace j2k

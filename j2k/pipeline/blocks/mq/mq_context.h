@@ -35,12 +35,6 @@ inline constexpr int kIntervalBits = 16;
 // A byte after 0xFF carries seven bits. From this value on, the pair is a marker instead.
 inline constexpr std::uint32_t kFirstMarkerCode = 0x90;
 
-// Past the end of its segment, a decoder makes up 0xFF bytes (C.3.4). A sound segment needs a few
-// of them: the flush leaves out the bytes that they supply, and C takes in up to three bytes ahead.
-// A decoder that has taken more than these many made-up bits into the upper half of C decodes no
-// further pass of the segment, and an encoder never ends a pass where a decoder would need more.
-inline constexpr int kMaxMadeUpBits = 256;
-
 // The coders' tables have an entry of this many slots for each state and more probable symbol
 // (MPS). The number is odd so that an entry's first slot is odd or even like its MPS.
 inline constexpr unsigned kSlotsPerEntry = 3;

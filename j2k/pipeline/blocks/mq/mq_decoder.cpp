@@ -40,6 +40,12 @@ unsigned MqDecoder::DecodeUniform2() {
     return decisions;
 }
 
+// Past the end, the first byte of the sentinel is read as it is, and its second as a marker.
+int MqDecoder::GetMadeUpBits() const {
+    const int madeUpBytes = bytesPastEnd_ + (bytes_.Next > start_ + length_);
+    return std::max(8 * madeUpBytes - bytes_.CT, 0);
+}
+
 // The encoder flushed the top one to eight bits of the interval's base and may have dropped a last
 // 0xFF. So 8 to 23 of the bits taken in were made up, and the flushed bits left nothing in C.
 bool MqDecoder::EndsPredictably() const {

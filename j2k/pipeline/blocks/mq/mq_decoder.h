@@ -62,10 +62,6 @@ public:
     void Start(std::uint8_t* bytes, std::size_t length, bool mq);
     // With `checkTermination`, tells whether the segment was terminated predictably (D.4.2).
     bool Finish(bool checkTermination);
-    // Of the bits that the MQ decoder has taken into the upper half of C, those of the 0xFF bytes
-    // that it made up for a marker or past the end. Bits read ahead do not count, so builds with
-    // words of any size agree.
-    int GetMadeUpBits() const;
 
     Registers LoadRegisters() { return {a_, c_, bytes_.CT, this}; }
     void StoreRegisters(const Registers& registers) {
@@ -98,6 +94,9 @@ private:
 
     Chunk ReadChunk();
     void ByteIn(Chunk& chunk);
+    // Of the bits that the MQ decoder has taken into the upper half of C, those of the 0xFF bytes
+    // that it made up for a marker or past the end. Bits read ahead do not count.
+    int GetMadeUpBits() const;
     bool EndsPredictably() const;
     bool EndsInFillPattern();
 
@@ -122,13 +121,6 @@ inline int MqDecoder::RawRegisters::NextByte() {
 inline unsigned MqDecoder::RawRegisters::GetRawBit() {
     if (CT == 0) CT = NextByte();
     return LastByte >> --CT & 1;
-}
-
-// Past the end, the first byte of the sentinel is read as it is, and its second as a marker. Asked
-// after every pass, so inline.
-inline int MqDecoder::GetMadeUpBits() const {
-    const int madeUpBytes = bytesPastEnd_ + (bytes_.Next > start_ + length_);
-    return std::max(8 * madeUpBytes - bytes_.CT, 0);
 }
 
 inline void MqDecoder::ByteIn(Chunk& chunk) {

@@ -9,6 +9,12 @@ constexpr int kInitialCount = 12;
 // T and the bits of C reach this far, so later bytes cannot change where a pass is cut.
 constexpr int kDecidingBytes = 5;
 
+// A pass may end before the 0xFF 0x7F pairs that a decoder makes up for itself, but an
+// arithmetically coded one no further back than leaves the decoder this many made-up bits to take
+// in. The bytes that this keeps are few, and they keep our streams as they have always been
+// written.
+constexpr int kMaxMadeUpBits = 256;
+
 }  // namespace
 
 void PassSegment::Start(std::uint8_t* start, bool mq) {
@@ -81,8 +87,7 @@ void PassSegment::FindTruncationLength() {
     } else if (registers_.CT != 8) {
         ++end;
     }
-    // A decoder makes up 1-bits by itself, though it stops an arithmetically coded segment that
-    // takes in more than kMaxMadeUpBits of them.
+    // A decoder makes up 1-bits by itself (C.3.4, D.6), so the bytes that stand for them may go.
     if (DropTrailingMarkerPrefix()) madeUpBits += 8;
     constexpr int kPairBits = 8 + 7;
     while (GetSegmentBytes() >= 2 && end[-2] == 0xFF && end[-1] == 0x7F &&

@@ -220,24 +220,24 @@ TEST_F(BlockCoder, PredictablePicturesCutAnywhereDecodeByTheBook) {
     }
 }
 
-// A segment whose decoder has made up more bytes than it can have needed decodes no further pass:
-// the block keeps those before. Here every pass has a byte or none.
-TEST_F(BlockCoder, PassesThatOnlyMadeUpBytesFeedAreLeftOut) {
+// Every pass that a block claims is decoded, though only the 1-bits made up past the end of its
+// segment feed it: an encoder may leave those bytes out. Here every pass has a byte or none.
+TEST_F(BlockCoder, PassesThatOnlyMadeUpBytesFeedDecodeByTheBook) {
     constexpr int kPasses = PassesOfPlanes(kDecodablePlanes - kMissingMsbs);
     block_.ReservePasses(kPasses);
     block_.ReserveBytes(kPasses, false);
-    int changed = 0;
+    int deep = 0;
     for (int style = 0; style <= kAllBlockStyles; ++style) {
         SCOPED_TRACE(style);
         Shape({64, 64}, style, kDecodablePlanes - kMissingMsbs);
         std::generate_n(block_.PassLengths(), kPasses, [&] { return random_() % 2; });
         std::generate_n(block_.Bytes(), kPasses, [&] { return random_(); });
-        const Samples stopped = test::DecodeByTheBook(block_, kPasses, kMaxMadeUpBits);
-        changed += stopped != test::DecodeByTheBook(block_, kPasses);
-        EXPECT_EQ(Decode(kPasses), stopped);
+        const Samples whole = test::DecodeByTheBook(block_, kPasses);
+        EXPECT_EQ(Decode(kPasses), whole);
+        // A decoder that stopped after 256 made-up bits would read this block otherwise.
+        deep += test::DecodeByTheBook(block_, kPasses, 256) != whole;
     }
-    // In most styles, the stop comes before the last pass.
-    EXPECT_GE(changed, 48);
+    EXPECT_GE(deep, 48);
 }
 
 // Whatever the wavelet, rate allocation can keep the whole of a block that it has room for.
