@@ -1,5 +1,6 @@
 #include "src/multimedia/dshowflt/common/video/pixel_format.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
@@ -117,6 +118,27 @@ bool IsSameFourCC(DWORD a, DWORD b) {
     return true;
 }
 
+// What sources call JPEG 2000 frames, after the file that they read them from: 'mjp2' in an ISO
+// media file, 'MJ2C' in an AVI file, and 'ZJ2K' from our own encoder. Any of them agrees with a
+// subtype made from another, since the subtype alone decides how a sample holds its frame.
+constexpr DWORD kJpeg2000Codes[] = {FourCC("ZJ2K"), FourCC("MJ2C"), FourCC("mjp2")};
+
+bool IsJpeg2000Code(DWORD code) {
+    return std::ranges::any_of(kJpeg2000Codes, [=](DWORD own) { return IsSameFourCC(own, code); });
+}
+
+// Whether `compression` is `code`, or another code of the same coding.
+bool IsCodeOfFamily(DWORD code, DWORD compression) {
+    return IsSameFourCC(compression, code) || (IsJpeg2000Code(code) && IsJpeg2000Code(compression));
+}
+
+// An ISO media subtype is made from a box code, not from a compression, so it needs none. A source
+// that gives one may give the code as the file holds it, where box codes are big-endian.
+bool IsIsoMediaCompression(DWORD code, DWORD compression) {
+    return compression == BI_RGB || IsCodeOfFamily(code, compression) ||
+           IsSameFourCC(__builtin_bswap32(compression), code);
+}
+
 }  // namespace
 
 VideoPixelFormat PixelFormatFromMediaType(const AM_MEDIA_TYPE& type) {
@@ -147,8 +169,10 @@ SIZE GetChromaBlock(VideoPixelFormat format) {
 }
 
 bool IsCompressionOfSubtype(const GUID& subtype, DWORD compression) {
-    const bool coded = ClassifySubtypeGuid(subtype) != SubtypeForm::Other;
-    if (coded && IsSameFourCC(compression, subtype.Data1)) return true;
+    const SubtypeForm form = ClassifySubtypeGuid(subtype);
+    if (form == SubtypeForm::IsoMedia) return IsIsoMediaCompression(subtype.Data1, compression);
+    const bool coded = form == SubtypeForm::FourCC;
+    if (coded && IsCodeOfFamily(subtype.Data1, compression)) return true;
     const VideoPixelFormat format = FirstFormatOfSubtype(subtype);
     const FormatRow* row = FindRow(format);
     if (!row) return !coded;

@@ -65,8 +65,9 @@ const GUID* SubtypeOfPixelFormat(VideoPixelFormat format);
 SIZE GetChromaBlock(VideoPixelFormat format);
 
 // Whether a bitmap header's biCompression is what the subtype stands for. A subtype made from a
-// four-character code stands for that code; 32-bit RGB may spell out its masks, and 16-bit
-// BI_RGB is 5-5-5. A subtype that is neither leaves the compression open.
+// four-character code stands for that code in either case, or for another code of the same coding;
+// 32-bit RGB may spell out its masks, and 16-bit BI_RGB is 5-5-5. An ISO media subtype also takes
+// no compression, and its code read big-endian. Any other subtype leaves the compression open.
 bool IsCompressionOfSubtype(const GUID& subtype, DWORD compression);
 
 BOOL IsRgbSubtype(const AM_MEDIA_TYPE& type);

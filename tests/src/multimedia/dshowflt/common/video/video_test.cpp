@@ -132,9 +132,16 @@ TEST(InputTypes, HaveTheCompressionThatTheirSubtypeStandsFor) {
         {FourCCSubtype(FourCC("ZJ2K")), BI_RGB, false},
         {kMjp2, FourCC("mjp2"), true},
         {kMjp2, FourCC("MJP2"), true},
+        {kMjp2, BI_RGB, true},
+        {kMjp2, 0x6D6A7032, true},  // As the box code reads.
+        {kMjp2, FourCC("mj2c"), true},
+        {kMjp2, FourCC("MJPG"), false},
         {FourCCSubtype(FourCC("MJ2C")), FourCC("mj2c"), true},
+        {FourCCSubtype(FourCC("MJ2C")), FourCC("mjp2"), true},
         {FourCCSubtype(FourCC("MJ2C")), FourCC("MJ2C") ^ 0x00200000, false},  // Not a letter.
-        {kMjp2, BI_RGB, false},
+        {FourCCSubtype(FourCC("MJ2C")), 0x6D6A7032, false},
+        {FourCCSubtype(FourCC("ZJ2K")), FourCC("MJP2"), true},
+        {FourCCSubtype(FourCC("YUY2")), FourCC("MJ2C"), false},
         {MEDIASUBTYPE_UDPStream, 0xDEADBEEF, true},  // Nothing is known of it.
     };
     for (const auto& [subtype, compression, agrees] : cases) {

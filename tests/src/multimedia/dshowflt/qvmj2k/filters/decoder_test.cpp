@@ -8,12 +8,9 @@ namespace {
 const Bytes kSyccBoxes = {0,   0,   0,   23,  'j', 'p', '2', 'h', 0, 0, 0, 15,
                           'c', 'o', 'l', 'r', 1,   0,   0,   0,   0, 0, 18};
 
-// The type of the reference stream "sycc-420" as an ISO media source gives it, its code for the
-// compression.
+// The type of the reference stream "sycc-420" as an ISO media source gives it, with no compression.
 CMediaType Mjp2Sycc() {
-    CMediaType type = VideoType(MEDIASUBTYPE_MJP2_ISO, 68, 46, 24, kSyccBoxes);
-    VideoInfo(type).bmiHeader.biCompression = MEDIASUBTYPE_MJP2_ISO.Data1;
-    return type;
+    return VideoType(MEDIASUBTYPE_MJP2_ISO, 68, 46, 24, kSyccBoxes);
 }
 
 // The types of the reference streams "rgb-reversible" and "gray8", coded and decoded.
@@ -151,10 +148,7 @@ TEST(DecoderStreams, ComeOutAsTheReferenceBitmaps) {
         const CMediaType output = graph.Sink->Input().CurrentMediaType();
         EXPECT_EQ(output.subtype, subtype);
 
-        Bytes data = ReferenceFile(name + ".j2c");
-        if (input.subtype == MEDIASUBTYPE_MJP2_ISO) {
-            data.insert(data.begin(), {0, 0, 0, 0, 'j', 'p', '2', 'c'});
-        }
+        const Bytes data = InSampleOf(input, ReferenceFile(name + ".j2c"));
         const std::vector<Frame> frames = graph.Send(Repeated(data, 1));
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_LE(LargestDifference(Picture(frames[0].Data, output),

@@ -90,6 +90,14 @@ inline std::vector<Frame> Repeated(const Bytes& data, int count) {
     return frames;
 }
 
+// A codestream as a sample of `type` carries it: an ISO media sample begins with its box header.
+inline Bytes InSampleOf(const CMediaType& type, Bytes codestream) {
+    if (type.subtype == MEDIASUBTYPE_MJP2_ISO) {
+        codestream.insert(codestream.begin(), {0, 0, 0, 0, 'j', 'p', '2', 'c'});
+    }
+    return codestream;
+}
+
 inline Frame NoiseFrame(const CMediaType& type, int index) {
     std::mt19937 random(index);
     Frame frame = Frame::At(index, Bytes(type.lSampleSize));

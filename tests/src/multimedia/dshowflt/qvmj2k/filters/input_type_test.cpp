@@ -1,29 +1,36 @@
-// Input types whose bitmap header contradicts the rest of the type, offered to both filters when
-// they connect and in mid-stream.
+// Input types as sources send them, and types whose bitmap header contradicts the rest of the type,
+// offered to both filters when they connect and in mid-stream.
+#include <cstddef>
+
+#include "src/multimedia/dshowflt/common/video/pixel_format.h"
 #include "tests/src/multimedia/dshowflt/qvmj2k/filters/filter_graph.h"
 
 namespace {
-
-struct Input {
-    const char* Name;
-    IBaseFilter* const FilterGraph::*Filter;
-    CMediaType Type;
-    LONG BufferSize;
-    Frame (*FrameAt)(int index);
-};
-
-const Input kInputs[] = {
-    {"encoder", &FilterGraph::Encoder, VideoType(MEDIASUBTYPE_RGB24, 64, 48, 24), 64 * 48 * 3,
-     [](int index) { return NoiseFrame(VideoType(MEDIASUBTYPE_RGB24, 64, 48, 24), index); }},
-    {"decoder", &FilterGraph::Decoder, VideoType(MEDIASUBTYPE_ZJ2K, 67, 45, 24), kCodedBufferSize,
-     [](int index) { return Frame::At(index, ReferenceFile("rgb-reversible.j2c")); }},
-};
 
 BITMAPINFOHEADER& Header(const CMediaType& type) {
     return VideoInfo(type).bmiHeader;
 }
 LONG Rows(const CMediaType& type) {
     return static_cast<LONG>(BitmapRows(Header(type)));
+}
+
+// A longer block, whose bytes past the old end are zero.
+void Grow(CMediaType& type, std::size_t length) {
+    Bytes block(type.pbFormat, type.pbFormat + type.cbFormat);
+    block.resize(length);
+    type.SetFormat(block.data(), static_cast<ULONG>(length));
+}
+
+// A bitmap header of a later version, which reaches past the VIDEOINFOHEADER.
+void Lengthen(CMediaType& type, DWORD headerSize) {
+    Grow(type, offsetof(VIDEOINFOHEADER, bmiHeader) + headerSize);
+    Header(type).biSize = headerSize;
+}
+
+// As some encoders write the size of the pixels into AVI files, without the padding of the rows.
+void Unpad(CMediaType& type) {
+    const BITMAPINFOHEADER& header = Header(type);
+    Header(type).biSizeImage = header.biWidth * Rows(type) * header.biBitCount / 8;
 }
 
 struct Change {
@@ -36,6 +43,7 @@ struct Change {
 const Change kChanges[] = {
     {"none", [](CMediaType&) {}, true},
     {"no image size", [](CMediaType& type) { Header(type).biSizeImage = 0; }, true},
+    {"an unpadded image size", Unpad, true},
     {"no sample size", [](CMediaType& type) { type.SetSampleSize(0); }, true},
     {"rectangles of the whole picture",
      [](CMediaType& type) {
@@ -49,6 +57,9 @@ const Change kChanges[] = {
          VideoInfo(type).rcTarget = {8, 4, 40, 28};
      },
      true},
+    {"a block of a whole VIDEOINFO", [](CMediaType& type) { Grow(type, sizeof(VIDEOINFO)); }, true},
+    {"a version 4 header", [](CMediaType& type) { Lengthen(type, sizeof(BITMAPV4HEADER)); }, true},
+    {"a version 5 header", [](CMediaType& type) { Lengthen(type, sizeof(BITMAPV5HEADER)); }, true},
     {"a made-up compression", [](CMediaType& type) { Header(type).biCompression = 0xDEADBEEF; },
      false},
     {"the compression of the other filter's input",
@@ -85,6 +96,66 @@ const Change kChanges[] = {
      false},
 };
 
+template <const GUID& Subtype, DWORD Compression>
+void Relabel(CMediaType& type) {
+    type.subtype = Subtype;
+    Header(type).biCompression = Compression;
+}
+
+// As other encoders write it into AVI files.
+template <DWORD Compression>
+void AsInAvi(CMediaType& type) {
+    Relabel<MEDIASUBTYPE_MJ2C, Compression>(type);
+    Unpad(type);
+}
+
+// Each of the decoder's subtypes names JPEG 2000 frames, and sources label them with any code of
+// that family. A subtype made from a code does not take 0, which would be uncompressed pixels, but
+// the ISO subtype alone names its format.
+const Change kDecoderChanges[] = {
+    {"'MJ2C' as in AVI files", AsInAvi<FourCC("MJ2C")>, true},
+    {"'mj2c' as in AVI files", AsInAvi<FourCC("mj2c")>, true},
+    {"'MJ2C' with 'mjp2'", Relabel<MEDIASUBTYPE_MJ2C, FourCC("mjp2")>, true},
+    {"'ZJ2K' with 'MJ2C'", Relabel<MEDIASUBTYPE_ZJ2K, FourCC("MJ2C")>, true},
+    {"ISO 'mjp2' with no compression", Relabel<MEDIASUBTYPE_MJP2_ISO, BI_RGB>, true},
+    {"ISO 'mjp2' with 'mjp2'", Relabel<MEDIASUBTYPE_MJP2_ISO, FourCC("mjp2")>, true},
+    {"ISO 'mjp2' with its box code read big-endian", Relabel<MEDIASUBTYPE_MJP2_ISO, 0x6D6A7032>,
+     true},
+    {"ISO 'mjp2' with 'MJ2C'", Relabel<MEDIASUBTYPE_MJP2_ISO, FourCC("MJ2C")>, true},
+    {"ISO 'mjp2' with 'mj2c'", Relabel<MEDIASUBTYPE_MJP2_ISO, FourCC("mj2c")>, true},
+    {"'MJ2C' with no compression", Relabel<MEDIASUBTYPE_MJ2C, BI_RGB>, false},
+    {"ISO 'mjp2' with another codec's code", Relabel<MEDIASUBTYPE_MJP2_ISO, FourCC("MJPG")>, false},
+};
+
+struct Input {
+    const char* Name;
+    IBaseFilter* const FilterGraph::*Filter;
+    CMediaType Type;
+    LONG BufferSize;
+    Frame (*FrameAt)(int index, const CMediaType& type);
+    std::span<const Change> OwnChanges;  // Beside kChanges, for the subtypes of this input alone.
+
+    std::vector<Change> Changes() const {
+        std::vector<Change> changes(std::begin(kChanges), std::end(kChanges));
+        changes.insert(changes.end(), OwnChanges.begin(), OwnChanges.end());
+        return changes;
+    }
+};
+
+const Input kInputs[] = {
+    {"encoder",
+     &FilterGraph::Encoder,
+     VideoType(MEDIASUBTYPE_RGB24, 64, 48, 24),
+     64 * 48 * 3,
+     [](int index, const CMediaType& type) { return NoiseFrame(type, index); },
+     {}},
+    {"decoder", &FilterGraph::Decoder, VideoType(MEDIASUBTYPE_ZJ2K, 67, 45, 24), kCodedBufferSize,
+     [](int index, const CMediaType& type) {
+         return Frame::At(index, InSampleOf(type, ReferenceFile("rgb-reversible.j2c")));
+     },
+     kDecoderChanges},
+};
+
 CMediaType Changed(const Input& input, const Change& change) {
     CMediaType type = input.Type;
     change.Apply(type);
@@ -93,7 +164,7 @@ CMediaType Changed(const Input& input, const Change& change) {
 
 TEST(InputTypes, ThatContradictThemselvesAreRefusedWhenConnecting) {
     for (const Input& input : kInputs) {
-        for (const Change& change : kChanges) {
+        for (const Change& change : input.Changes()) {
             FilterGraph graph(1);
             graph.AddSource(Changed(input, change), input.BufferSize);
             const HRESULT hr = graph.Graph.Connect({graph.Source, graph.*input.Filter, graph.Sink});
@@ -104,14 +175,15 @@ TEST(InputTypes, ThatContradictThemselvesAreRefusedWhenConnecting) {
 
 TEST(InputTypes, ThatContradictThemselvesAbortTheStreamThatTheyArriveIn) {
     for (const Input& input : kInputs) {
-        for (const Change& change : kChanges) {
+        for (const Change& change : input.Changes()) {
             SCOPED_TRACE(std::string(input.Name) + ", " + change.Name);
             FilterGraph graph(1);
             graph.AddSource(input.Type, input.BufferSize);
             ASSERT_EQ(graph.RunThrough(graph.*input.Filter), S_OK);
-            Frame retyped = input.FrameAt(1);
-            retyped.Type = Changed(input, change);
-            EXPECT_EQ(graph.Source->Push(input.FrameAt(0)), S_OK);
+            const CMediaType type = Changed(input, change);
+            Frame retyped = input.FrameAt(1, type);
+            retyped.Type = type;
+            EXPECT_EQ(graph.Source->Push(input.FrameAt(0, input.Type)), S_OK);
             EXPECT_EQ(graph.Source->Push(retyped),
                       change.Accepted ? S_OK : VFW_E_TYPE_NOT_ACCEPTED);
             EXPECT_EQ(graph.Sink->Indices(), change.Accepted ? Range(0, 2) : Range(0, 1));
