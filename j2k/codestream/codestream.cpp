@@ -171,6 +171,13 @@ Tile* Codestream::OpenTile(Point index) {
     const TileEntry& entry = tiles_[tileRange_.IndexOf(index)];
     Tile* tile = entry.Live || entry.Retired ? entry.Live.get() : CreateTile(index);
     if (!tile || tile->IsClosed()) return nullptr;
+    // What no segment can hold is refused before a tile is coded, and is not taken for another
+    // fault of the parameters. Each flush measures again what it writes.
+    if (!decoding_ && !mainHeaderMeasured_) {
+        ByteSink counter;
+        WriteMainHeader(counter);
+        mainHeaderMeasured_ = true;
+    }
     try {
         if (tile->NeedsOpening()) tile->Open();
     } catch (const std::logic_error&) {

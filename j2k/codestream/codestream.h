@@ -246,6 +246,7 @@ private:
 
     ByteSink sink_;
     std::vector<Layer> layers_;
+    bool mainHeaderMeasured_ = false;
     bool mainHeaderWritten_ = false;
     bool ended_ = false;
     std::int64_t headerBytes_ = 0;

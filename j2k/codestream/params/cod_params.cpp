@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "j2k/codestream/error.h"
+#include "j2k/codestream/packets/code_block_buffer.h"
 #include "j2k/codestream/params/siz_params.h"
 #include "j2k/codestream/wavelet_kernel.h"
 
@@ -15,13 +16,12 @@ using namespace param;
 constexpr int kPrecinctsGiven = 0x01;
 constexpr int kUseSop = 0x02;
 constexpr int kUseEph = 0x04;
-constexpr int kAnchorX = 0x08;
-constexpr int kAnchorY = 0x10;
 
 constexpr int kCodFixedBytes = 5;
 constexpr int kComponentStyleBytes = 5;
 constexpr int kMinBlockExponent = 2;
 constexpr int kMaxBlockExponent = 10;
+constexpr int kMaxPrecinctExponent = ExactLog2(kMaxPrecinctSide);
 
 constexpr int kDefaultLevels = 5;
 constexpr int kDefaultBlockSide = 64;
@@ -32,6 +32,12 @@ int ReadAtMost(ByteSource& body, int limit) {
     const int value = body.ReadByte();
     Require(value <= limit, J2kStatus::MarkerRejected);
     return value;
+}
+
+// A segment gives the side of a block or precinct, which must be 2^low to 2^high, by its exponent.
+int SideExponent(int side, int low, int high) {
+    Require(IsPowerOfTwo(side), J2kStatus::InvalidParameters);
+    return Writable(ExactLog2(side), low, high);
 }
 
 }  // namespace
@@ -194,11 +200,13 @@ void CodParams::WriteSegment(ByteSink& sink, const ParamObject* reference, int) 
         sink, kCOD, kCOC,
         (forAll ? kCodFixedBytes : 1) + kComponentStyleBytes + (precincts ? GetLevels() + 1 : 0));
     if (forAll) {
-        const Point anchor = GetPair<Point>(Scod_ALB).value_or(Point{});
+        // ISO/IEC 15444-1 has no bits of Scod for grids off the origin.
+        Require(GetPair<Point>(Scod_ALB).value_or(Point{}) == Point{},
+                J2kStatus::InvalidParameters);
         sink.PutByte(precincts * kPrecinctsGiven + IsOn(Scod_SOP) * kUseSop +
-                     IsOn(Scod_EPH) * kUseEph + anchor.X * kAnchorX + anchor.Y * kAnchorY);
-        sink.PutByte(GetInt(SGcod_Porder).value_or(0));
-        sink.PutWord(GetInt(SGcod_Layers).value_or(0));
+                     IsOn(Scod_EPH) * kUseEph);
+        sink.PutByte(Writable(GetInt(SGcod_Porder).value_or(0), kLRCP, kCPRL));
+        sink.PutWord(Writable(GetInt(SGcod_Layers).value_or(0), 1, kMaxLayers));
         sink.PutByte(IsOn(SGcod_ColorTrans));
     } else {
         sink.PutByte(precincts * kPrecinctsGiven);
@@ -207,16 +215,19 @@ void CodParams::WriteSegment(ByteSink& sink, const ParamObject* reference, int) 
 }
 
 void CodParams::WriteComponentStyle(ByteSink& sink) const {
-    sink.PutByte(GetLevels());
-    for (const int field : {1, 0}) {
-        sink.PutByte(ExactLog2(GetInt(SPcod_XYBlock, 0, field).value_or(0)) - kMinBlockExponent);
+    sink.PutByte(Writable(GetLevels(), 0, kMaxLevels));
+    const Size block = GetPair<Size>(SPcod_XYBlock).value_or(Size{});
+    Require(block.Area() <= kMaxBlockArea, J2kStatus::InvalidParameters);
+    for (const int side : {block.Width, block.Height}) {
+        sink.PutByte(SideExponent(side, kMinBlockExponent, kMaxBlockExponent) - kMinBlockExponent);
     }
-    sink.PutByte(GetInt(SPcod_ACModes).value_or(0));
+    sink.PutByte(Writable(GetInt(SPcod_ACModes).value_or(0), 0, kAllBlockStyles));
     // Reversible or not goes with the filter (TileComponent::ReadCodingStyle).
-    sink.PutByte(GetInt(SPcod_Wavelet).value_or(0));
+    sink.PutByte(Writable(GetInt(SPcod_Wavelet).value_or(0), kIrreversible97, kReversible53));
     for (int reduction = GetLevels(); IsOn(Scod_Precincts) && reduction >= 0; --reduction) {
         const Size size = GetPrecinctSize(reduction);
-        sink.PutByte(ExactLog2(size.Height) << 4 | ExactLog2(size.Width));
+        sink.PutByte(SideExponent(size.Height, 0, kMaxPrecinctExponent) << 4 |
+                     SideExponent(size.Width, 0, kMaxPrecinctExponent));
     }
 }
 

@@ -93,6 +93,11 @@ bool ParamObject::HasSameRecord(const ParamObject& other, const ParamName& name,
     return true;
 }
 
+int Writable(int value, int low, int high) {
+    Require(value >= low && value <= high, J2kStatus::InvalidParameters);
+    return value;
+}
+
 void ParamObject::BeginOwnSegment(ByteSink& sink, MarkerCode forAll, MarkerCode forOne,
                                   int bodyBytes) const {
     if (key_.Component == kAllComponents) return BeginSegment(sink, forAll, bodyBytes);

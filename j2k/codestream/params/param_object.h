@@ -241,4 +241,9 @@ private:
     std::uint64_t mainRevision_ = 0;  // In the root.
 };
 
+// `value`, for a field of a segment that holds `low` to `high`. Any other would be read as another
+// value, and is refused as invalid parameters: before a byte is written, since the codestream is
+// measured first.
+int Writable(int value, int low, int high);
+
 }  // namespace j2k

@@ -27,6 +27,21 @@ struct RecordLayout {
     int ComponentLimit;  // What a CEpoc of zero stands for.
 };
 
+// The record that a segment holds for `progression` in an image of `components`. Its ends reach no
+// further than there is to go, which is all that they can mean.
+Progression ToSegmentRecord(Progression progression, const RecordLayout& layout, int components) {
+    Writable(progression.FirstResolution, 0, kMaxLevels);
+    Writable(progression.FirstComponent, 0, layout.ComponentLimit - 1);
+    Writable(progression.LayerEnd, 0, kMaxLayers);
+    Writable(progression.Order, kLRCP, kCPRL);
+    // A CEpoc of 0 would stand for the limit.
+    Require(progression.ResolutionEnd >= 0 && progression.ComponentEnd >= 1,
+            J2kStatus::InvalidParameters);
+    progression.ResolutionEnd = std::min(progression.ResolutionEnd, kMaxLevels + 1);
+    progression.ComponentEnd = std::min(progression.ComponentEnd, components);
+    return progression;
+}
+
 }  // namespace
 
 std::optional<Progression> ProgressionList::Get(int record) const {
@@ -121,8 +136,8 @@ void PocParams::WriteSegment(ByteSink& sink, const ParamObject* reference, int t
     const RecordLayout layout(ComponentIndexBytes());
     BeginSegment(sink, kPOC, count * layout.Bytes);
     for (int record = 0; record < count; ++record) {
-        Progression progression = GetProgression(record).value_or(Progression{});
-        progression.ComponentEnd = std::min(progression.ComponentEnd, layout.ComponentLimit);
+        const Progression progression = ToSegmentRecord(
+            GetProgression(record).value_or(Progression{}), layout, GetComponentCount());
         for (int field = 0; field < ZPOC_O.Fields; ++field) {
             sink.PutField(progression.*kFields[field], layout.FieldBytes[field]);
         }

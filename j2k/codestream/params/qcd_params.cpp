@@ -162,10 +162,11 @@ void QcdParams::WriteSegment(ByteSink& sink, const ParamObject* reference, int) 
                       : IsOn(Sqcd_D) ? kScalarDerived
                                      : kScalarExpounded;
     BeginOwnSegment(sink, kQCD, kQCC, 1 + ValueCount() * (reversible ? 1 : 2));
-    sink.PutByte(GetInt(Sqcd_G).value_or(0) << kStyleBits | style);
+    sink.PutByte(Writable(GetInt(Sqcd_G).value_or(0), 0, kMaxGuardBits) << kStyleBits | style);
     for (int band = 0; band < ValueCount(); ++band) {
         if (reversible) {
-            sink.PutByte(GetInt(Sqcd_R, band).value_or(0) << kReversibleExponentShift);
+            const int exponent = Writable(GetInt(Sqcd_R, band).value_or(0), 0, kMaxExponent);
+            sink.PutByte(exponent << kReversibleExponentShift);
         } else {
             const StepSize step = EncodeStepSize(GetFloat(Sqcd_S, band).value_or(0));
             sink.PutWord(step.Exponent << kMantissaBits | step.Mantissa);

@@ -9,6 +9,7 @@ using namespace param;
 
 constexpr int kImplicitRegion = 0;
 constexpr int kDefaultRegionLevels = 4;
+constexpr int kMaxShift = 255;  // SPrgn is a byte.
 
 }  // namespace
 
@@ -32,7 +33,7 @@ void RgnParams::WriteSegment(ByteSink& sink, const ParamObject* reference, int) 
     if (GetComponent() == kAllComponents || GetShift() == inForce) return;
     BeginOwnSegment(sink, kNoMarker, kRGN, 2);
     sink.PutByte(kImplicitRegion);
-    sink.PutByte(GetShift());
+    sink.PutByte(Writable(GetShift(), 0, kMaxShift));
 }
 
 }  // namespace j2k

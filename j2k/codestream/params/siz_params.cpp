@@ -133,7 +133,7 @@ void SizParams::WriteSegment(ByteSink& sink, const ParamObject*, int) {
     sink.PutWord(count);
     for (int c = 0; c < count; ++c) {
         const int sign = GetBool(Ssiz_signe, c).value_or(false) ? kSignedFlag : 0;
-        sink.PutByte(sign + GetInt(Ssiz_value, c).value_or(0) - 1);
+        sink.PutByte(sign + Writable(GetInt(Ssiz_value, c).value_or(0), 1, kMaxBitDepth) - 1);
         for (const int field : {1, 0}) sink.PutByte(GetInt(XYRsiz, c, field).value_or(0));
     }
 }

@@ -11,6 +11,7 @@ namespace j2k {
 enum Profile : int { kProfile0, kProfile1, kUnrestricted, kProfileBroken };
 
 inline constexpr int kMaxComponents = 16384;
+inline constexpr int kMaxBitDepth = 38;
 inline constexpr int kMaxSubsampling = 255;
 
 class SizParams final : public ParamObject {

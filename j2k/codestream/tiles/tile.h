@@ -134,6 +134,9 @@ private:
     // Even with all its packets ready, a tile may need more tile-parts than an SOT can number, or
     // progressions that wait for a tile-part without packets, which is never written.
     void RequireTilePartsFit();
+    // Refuses what no segment of the tile's headers can hold as such, before it could be taken for
+    // progressions that leave packets out.
+    void RequireHeadersFit();
     void WriteTilePartHeader(ByteSink& sink, int tilePart, std::span<const std::int64_t> lengths);
     // Psot of a tile-part whose packets have these lengths, all measured. Refuses a tile-part that
     // no SOT or PLT segment can describe.

@@ -111,10 +111,22 @@ std::vector<std::int64_t> Tile::PlanTileParts() {
 }
 
 void Tile::RequireTilePartsFit() {
+    RequireHeadersFit();
     const std::vector<std::int64_t> packets = PlanTileParts();
     Require(GetPacketCount() + std::reduce(packets.begin(), packets.end()) == GetTotalPackets(),
             J2kStatus::CorruptStream);
     Require(tileParts_ + std::ssize(packets) <= kMaxTileParts, J2kStatus::InvalidParameters);
+}
+
+// Tile-part k brings the tile's k-th progressions.
+void Tile::RequireHeadersFit() {
+    ParamObject& store = codestream_.GetParams();
+    ByteSink counter;
+    for (int tilePart = tileParts_;
+         tilePart == tileParts_ || store.Find<PocParams>(index_, kAllComponents, tilePart);
+         ++tilePart) {
+        store.WriteMarkerSegments(counter, index_, tilePart);
+    }
 }
 
 void Tile::CheckTilePartsToWrite() {

@@ -44,7 +44,7 @@ TEST(Writer, WritesEachOverrideOnceAndWhereItBelongs) {
                             {0x40, 9 << 3, 10 << 3, 10 << 3, 11 << 3},
                             {2, 0x60, 8 << 3, 9 << 3, 9 << 3, 10 << 3},
                             {2, 0, 12},
-                            {0, 0, 0, 1, 2, 0, 2},
+                            {0, 0, 0, 1, 2, 3, 2},
                             {255, 255, 64, 0, 255, 255, 64, 0, 255, 255, 64, 0}};
     for (std::size_t i = 1; i < parts.Header.size(); ++i) {
         EXPECT_EQ(parts.Header[i].Body, bodies[i - 1]) << i;
@@ -307,6 +307,123 @@ TEST(Writer, RefusesAFlushThatWouldNeedATilePartMoreThanAnSotCanNumber) {
     EXPECT_EQ(status, J2kStatus::InvalidParameters);
     EXPECT_EQ(flushes, 256);
     EXPECT_EQ(writer->GetTotalBytes(), bytes);
+}
+
+// Each field of a segment holds a range of values (A.5 and A.6), and one outside it would be read
+// as another. A layout that needs one is refused before a byte is written, even where no tile uses
+// it. An end of a progression beyond what there is means all there is, and is written as such.
+TEST(Writer, WritesOnlyWhatEachFieldCanHold) {
+    using enum J2kStatus;
+    const struct {
+        const char* What;
+        int Bits;
+        void (*Set)(Writer&);
+        J2kStatus Status;
+        Bytes Poc = {};  // The body of the one written.
+    } cases[] = {
+        {"precincts of 2^16", 8,
+         [](Writer& w) {
+             w.Cod().SetPair(SPcod_Precincts, Size{1 << 16, 1 << 16});
+         },
+         InvalidParameters},
+        {"a component's precincts 2^16 wide", 8,
+         [](Writer& w) {
+             w.Cod(kMainHeader, 0).SetPair(SPcod_Precincts, Size{32, 1 << 16});
+         },
+         InvalidParameters},
+        {"40 levels, which no tile uses", 8,
+         [](Writer& w) {
+             w.Cod().SetInt(SPcod_DecompLevels, 40);
+             w.Cod(0).SetInt(SPcod_DecompLevels, 1);
+         },
+         InvalidParameters},
+        {"65536 layers, which no tile uses", 8,
+         [](Writer& w) {
+             w.Cod().SetInt(SGcod_Layers, 65536);
+             w.Cod(0).SetInt(SGcod_Layers, 1);
+         },
+         InvalidParameters},
+        {"grids off the origin, which no tile uses", 8,
+         [](Writer& w) {
+             w.Cod().SetPair(Scod_ALB, Point{1, 0});
+             w.Cod(0).SetPair(Scod_ALB, Point{});
+         },
+         InvalidParameters},
+        {"eight guard bits, which no tile uses", 8,
+         [](Writer& w) {
+             w.Params<QcdParams>().SetInt(Sqcd_G, 8);
+             w.Params<QcdParams>(0).SetInt(Sqcd_G, 1);
+         },
+         InvalidParameters},
+        {"a region shift of 256, which no tile uses", 8,
+         [](Writer& w) {
+             w.Params<RgnParams>(kMainHeader, 0).SetInt(Srgn_Shift, 256);
+             w.Params<RgnParams>(0, 0).SetInt(Srgn_Shift, 1);
+         },
+         InvalidParameters},
+        {"a component of 0 bits", 0, [](Writer&) {}, InvalidParameters},
+        {"a component of 39 bits", 39, [](Writer& w) { w.Cod().SetBool(Srev, false); },
+         InvalidParameters},
+        {"a progression's layer end of 65536", 8,
+         [](Writer& w) {
+             w.Params<PocParams>().SetProgression(0, {0, 0, 1 << 16, 4, 1, kLRCP});
+         },
+         InvalidParameters},
+        {"a progression's first component of 300", 8,
+         [](Writer& w) {
+             w.Params<PocParams>().SetProgression(0, {0, 300, 1, 4, 301, kLRCP});
+         },
+         InvalidParameters},
+        {"a progression's first resolution below 0", 8,
+         [](Writer& w) {
+             w.Params<PocParams>().SetProgression(0, {-1, 0, 1, 4, 1, kLRCP});
+         },
+         InvalidParameters},
+        {"a tile's second progressions, from component 300", 8,
+         [](Writer& w) {
+             w.Params<PocParams>(0).SetProgression(0, {0, 0, 1, 2, 1, kLRCP});
+             w->GetParams().Attach<PocParams>(0).SetProgression(0, {0, 300, 1, 4, 301, kLRCP});
+         },
+         InvalidParameters},
+        {"a later progression in order 5", 8,
+         [](Writer& w) {
+             w.Params<PocParams>().SetProgression(0, {0, 0, 1, 4, 1, kLRCP});
+             w.Params<PocParams>().SetProgression(1, {0, 0, 1, 4, 1, kCPRL + 1});
+         },
+         InvalidParameters},
+        {"a progression's component end of 16385",
+         8,
+         [](Writer& w) {
+             w.Params<PocParams>().SetProgression(0, {0, 0, 1, 4, 16385, kRPCL});
+         },
+         Ok,
+         {0, 0, 0, 1, 4, 1, kRPCL}},
+        {"a progression's resolution end of 256",
+         8,
+         [](Writer& w) {
+             w.Params<PocParams>().SetProgression(0, {0, 0, 1, 256, 1, kRPCL});
+         },
+         Ok,
+         {0, 0, 0, 1, 33, 1, kRPCL}},
+    };
+    for (const auto& [what, bits, set, status, poc] : cases) {
+        const Layout layout{.Image = {0, 0, 16, 16}, .Components = {Unsigned(bits)}};
+        Writer writer(layout);
+        set(writer);
+        // 8-bit samples serve every depth, since those of 39 bits would not fit an int.
+        const Channels image = Paint({.Image = layout.Image, .Components = {Unsigned(8)}});
+        Bytes stream;
+        EXPECT_EQ(StatusOf([&] { stream = writer.Write(image); }), status) << what;
+        if (status != Ok) {
+            EXPECT_EQ(writer->GetTotalBytes(), 0) << what;
+            continue;
+        }
+        EXPECT_EQ(LargestDifference(image, Read(stream)), 0) << what;
+        const Segments header = StreamParts(stream).Header;
+        const auto written = std::ranges::find(header, int{kPOC}, &Segment::Code);
+        ASSERT_NE(written, header.end()) << what;
+        EXPECT_EQ(written->Body, poc) << what;
+    }
 }
 
 // The grids' anchors are not ISO/IEC 15444-1: a reader of it would refuse the stream.
