@@ -54,5 +54,17 @@ elif [[ -n ${CTEST_INTERACTIVE_DEBUG_MODE:-} ]]; then
     trap 'cat "$output"; rm -f "$output"' EXIT
     ("$runner" "$@" &>"$output")
 else
-    "$runner" "$@"
+    # Under load, Wine now and then fails to start a program at all. That program never ran, so it
+    # runs again, once.
+    errors=$(mktemp)
+    trap 'rm -f "$errors"' EXIT
+    status=0
+    "$runner" "$@" 2> >(tee "$errors" >&2) || status=$?
+    wait $! 2>/dev/null || true
+    if ((status != 0)) && grep -q 'ShellExecuteEx failed' "$errors"; then
+        echo "wine.sh: Wine did not start $1; starting it again" >&2
+        status=0
+        "$runner" "$@" || status=$?
+    fi
+    exit "$status"
 fi
