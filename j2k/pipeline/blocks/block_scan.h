@@ -88,6 +88,10 @@ public:
         return settledPlanes_;
     }
     int GetSettledPlanes() const { return settledPlanes_; }
+    int CountInsignificant() const { return insignificant_; }
+    // Whether the last significance pass found no sample significant. A decoder keeps this.
+    bool GetQuiet() const { return quiet_; }
+    void SetQuiet(bool quiet) const { quiet_ = quiet; }
     int SampleCount() const { return width_ * height_; }
 
     std::uint32_t& Sample(const GroupView& group, unsigned position) const {
@@ -149,6 +153,7 @@ private:
     // The passes see the scan as const, as they do the arrays that it points to.
     mutable int insignificant_;
     mutable int settledPlanes_ = 0;
+    mutable bool quiet_ = false;
 };
 
 inline void BlockScan::AddToSamples(const GroupView& group, ScanMask samples,
