@@ -27,7 +27,6 @@ public:
     // it took: all or none, or with `some`, any number where that saves several decisions.
     unsigned TakeMoreProbable(unsigned context, unsigned count, bool some) {
         constexpr int kShift = MqDecoder::kLookAheadBits;
-        constexpr unsigned kWorthDividing = 4;
         const unsigned qe = state_.Contexts[context].Qe();
         const MqDecoder::Word slack = std::min(registers_.C, registers_.A - MqDecoder::kMinA);
         const auto room = static_cast<unsigned>(slack >> kShift);
@@ -38,6 +37,11 @@ public:
         return taken;
     }
     unsigned GetMoreProbable(unsigned context) const { return state_.Contexts[context].Mps(); }
+    // Whether the registers can ever have room for a run in this context that is worth taking.
+    bool HoldsRuns(unsigned context) const {
+        constexpr unsigned kLargestRoom = kMinInterval - 1;
+        return kWorthDividing * state_.Contexts[context].Qe() <= kLargestRoom;
+    }
 
     // Takes at once the first of `samples` whose decisions, each in the context that `contextOf`
     // gives, are sure to be 0: while their contexts' more probable symbol is 0 and A and C have
@@ -59,6 +63,8 @@ public:
     }
 
 private:
+    static constexpr unsigned kWorthDividing = 4;
+
     BlockDecoderState& state_;
     MqDecoder::Registers registers_;
 };
@@ -106,7 +112,7 @@ public:
     }
 
     // Each run of decisions that the MQ decoder vouches for is taken at once, and the decision
-    // that ends it by itself.
+    // that ends it by itself. Then, until the context's Qe leaves room for a run, one at a time.
     void CodeRefinementsOfGroup(const BlockScan& scan, const GroupView& group, ScanMask samples,
                                 unsigned context) requires std::same_as<Source, MqSource> {
         for (; samples; samples &= samples - 1) {
@@ -121,6 +127,10 @@ public:
                 scan.Sample(group, FirstPosition(samples)) += step;
             }
             CodeRefinement(scan.Sample(group, FirstPosition(samples)), context);
+            while (!source_.HoldsRuns(context) && (samples & (samples - 1))) {
+                samples &= samples - 1;
+                CodeRefinement(scan.Sample(group, FirstPosition(samples)), context);
+            }
         }
     }
 
