@@ -67,15 +67,25 @@ public:
     // Reserves the arrays and starts with every sample insignificant.
     explicit BlockScan(CodeBlockBuffer& block);
 
+    // The visit may store to anything that the scan points to; the copies keep the loop's own
+    // values in registers past those stores.
     template <class Visit>
     void ForEachGroup(Visit&& visit) const {
-        for (int stripe = 0; stripe < stripes_; ++stripe) {
-            SampleGroup* masks = groups_ + stripe * groupStride_;
-            std::uint32_t* samples = samples_ + stripe * kStripeRows * width_;
-            for (int column = 0; column < width_; column += kGroupColumns) {
-                const std::ptrdiff_t word = stripe * wordStride_ + column;
-                visit(GroupView{masks++, zeroWords_ + word, signWords_ + word, samples + column});
+        const int width = width_;
+        const std::ptrdiff_t rowsOfStripe = kStripeRows * width;
+        SampleGroup* masks = groups_;
+        std::uint32_t* zeroWords = zeroWords_;
+        std::uint32_t* signWords = signWords_;
+        std::uint32_t* samples = samples_;
+        for (int stripe = stripes_; stripe > 0; --stripe) {
+            SampleGroup* group = masks;
+            for (int column = 0; column < width; column += kGroupColumns) {
+                visit(GroupView{group++, zeroWords + column, signWords + column, samples + column});
             }
+            masks += groupStride_;
+            zeroWords += wordStride_;
+            signWords += wordStride_;
+            samples += rowsOfStripe;
         }
     }
 
