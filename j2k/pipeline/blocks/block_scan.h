@@ -110,6 +110,11 @@ public:
     unsigned ZeroCodingContext(const GroupView& group, unsigned position) const {
         return zeroCoding_[ByteOf(group.ZeroWords, position)];
     }
+    // The same in two steps: a position's byte, then the context of the byte.
+    static const std::uint8_t* ZeroCodingBytes(const GroupView& group) {
+        return reinterpret_cast<const std::uint8_t*>(group.ZeroWords);
+    }
+    const std::uint8_t* ZeroCodingTable() const { return zeroCoding_.data(); }
     unsigned SignCodingEntry(const GroupView& group, unsigned position) const {
         return signCoding_[ByteOf(group.SignWords, position)];
     }

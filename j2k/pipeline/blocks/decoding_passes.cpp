@@ -43,17 +43,19 @@ public:
         return kWorthDividing * state_.Contexts[context].Qe() <= kLargestRoom;
     }
 
-    // Takes at once the first of `samples` whose decisions, each in the context that `contextOf`
-    // gives, are sure to be 0: while their contexts' more probable symbol is 0 and A and C have
-    // room for the sum of their Qe. Returns the samples after them.
-    template <class ContextOf>
-    ScanMask TakeZeros(ScanMask samples, ContextOf contextOf) {
+    // Takes at once the first of `samples` whose decisions, each in its zero-coding context, are
+    // sure to be 0: while their contexts' more probable symbol is 0 and A and C have room for the
+    // sum of their Qe. Returns the samples after them. The loop keeps few values, so that it fits
+    // the registers of 32-bit x86 too.
+    ScanMask TakeZeros(ScanMask samples, const std::uint8_t* zeroBytes,
+                       const std::uint8_t* contextOfByte) {
         constexpr int kShift = MqDecoder::kLookAheadBits;
         const MqDecoder::Word slack = std::min(registers_.C, registers_.A - MqDecoder::kMinA);
         const auto room = static_cast<unsigned>(slack >> kShift);
+        const MqContext* contexts = state_.Contexts.data();
         unsigned sum = 0;
         for (; samples; samples &= samples - 1) {
-            const MqContext context = state_.Contexts[contextOf(FirstPosition(samples))];
+            const MqContext context = contexts[contextOfByte[zeroBytes[FirstPosition(samples)]]];
             if (context.Mps() != 0 || sum + context.Qe() > room) break;
             sum += context.Qe();
         }
@@ -97,8 +99,7 @@ public:
     // one becomes significant, the contexts of the others stay as they are.
     ScanMask SkipInsignificant(const BlockScan& scan, const GroupView& group,
                                ScanMask pending) requires inQuietBlock {
-        return source_.TakeZeros(
-            pending, [&](unsigned position) { return scan.ZeroCodingContext(group, position); });
+        return source_.TakeZeros(pending, scan.ZeroCodingBytes(group), scan.ZeroCodingTable());
     }
 
     unsigned CodeSign(std::uint32_t& sample, unsigned context, unsigned flip) {
