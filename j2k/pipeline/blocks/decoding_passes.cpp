@@ -174,7 +174,8 @@ using RawSampleDecoder = SampleDecoder<RawSource>;
 
 // Where the block's last significance pass found nothing, as where half its samples are 0 beside
 // ones significant since the top plane, this plane is likely to be decided in runs of the more
-// probable symbols. Elsewhere the tries would cost more than they save.
+// probable symbols. Elsewhere the tries would cost more than they save. The pass comes as each
+// decoder instantiates it.
 template <void (*Pass)(MqSampleDecoder&, const BlockScan&),
           void (*QuietPass)(QuietSampleDecoder&, const BlockScan&)>
 void DecodeMqPass(BlockDecoderState& state, const BlockScan& scan, int plane) {
