@@ -1,14 +1,17 @@
 // The time and the peak heap of decoding each of the tests' hostile streams, on one thread.
 //
 //   worst_case_streams [ROUNDS [NAME...]]   by default 3 rounds of every stream
+//   worst_case_streams --save DIR            writes each stream to DIR/NAME.j2k for decode_stream
 //
 // A row gives the stream's size, its status, the best time of ROUNDS calls and the largest heap
-// that a call held beyond the bitmap.
+// that a call held beyond the bitmap. With --save, a row gives the stream's name and its
+// bitmap's width, height and bits a pixel.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -51,9 +54,24 @@ bool IsChosen(const WorstCase& worst, int argc, char** argv) {
     return std::find(argv + 2, argv + argc, std::string(worst.Name)) != argv + argc;
 }
 
+void Save(const std::string& directory) {
+    for (const WorstCase& worst : j2k::test::WorstCases()) {
+        const j2k::test::Bytes stream = worst.Craft().GetBytes();
+        std::ofstream(directory + "/" + worst.Name + ".j2k", std::ios::binary)
+            .write(reinterpret_cast<const char*>(stream.data()),
+                   static_cast<std::streamsize>(stream.size()));
+        std::printf("%s %d %d %d\n", worst.Name, worst.Picture.Width, worst.Picture.Height,
+                    worst.BitsPerPixel);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--save") {
+        Save(argv[2]);
+        return 0;
+    }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::printf("%-56s %11s %7s %10s %10s\n", "stream", "bytes", "status", "ms", "peak MB");
     for (const WorstCase& worst : j2k::test::WorstCases()) {

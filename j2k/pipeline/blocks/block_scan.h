@@ -67,15 +67,25 @@ public:
     // Reserves the arrays and starts with every sample insignificant.
     explicit BlockScan(CodeBlockBuffer& block);
 
+    // The visit may store to anything that the scan points to; the copies keep the loop's own
+    // values in registers past those stores.
     template <class Visit>
     void ForEachGroup(Visit&& visit) const {
-        for (int stripe = 0; stripe < stripes_; ++stripe) {
-            SampleGroup* masks = groups_ + stripe * groupStride_;
-            std::uint32_t* samples = samples_ + stripe * kStripeRows * width_;
-            for (int column = 0; column < width_; column += kGroupColumns) {
-                const std::ptrdiff_t word = stripe * wordStride_ + column;
-                visit(GroupView{masks++, zeroWords_ + word, signWords_ + word, samples + column});
+        const int width = width_;
+        const std::ptrdiff_t rowsOfStripe = kStripeRows * width;
+        SampleGroup* masks = groups_;
+        std::uint32_t* zeroWords = zeroWords_;
+        std::uint32_t* signWords = signWords_;
+        std::uint32_t* samples = samples_;
+        for (int stripe = stripes_; stripe > 0; --stripe) {
+            SampleGroup* group = masks;
+            for (int column = 0; column < width; column += kGroupColumns) {
+                visit(GroupView{group++, zeroWords + column, signWords + column, samples + column});
             }
+            masks += groupStride_;
+            zeroWords += wordStride_;
+            signWords += wordStride_;
+            samples += rowsOfStripe;
         }
     }
 
@@ -88,6 +98,10 @@ public:
         return settledPlanes_;
     }
     int GetSettledPlanes() const { return settledPlanes_; }
+    int CountInsignificant() const { return insignificant_; }
+    // Whether the last significance pass found no sample significant. A decoder keeps this.
+    bool GetQuiet() const { return quiet_; }
+    void SetQuiet(bool quiet) const { quiet_ = quiet; }
     int SampleCount() const { return width_ * height_; }
 
     std::uint32_t& Sample(const GroupView& group, unsigned position) const {
@@ -96,6 +110,11 @@ public:
     unsigned ZeroCodingContext(const GroupView& group, unsigned position) const {
         return zeroCoding_[ByteOf(group.ZeroWords, position)];
     }
+    // The same in two steps: a position's byte, then the context of the byte.
+    static const std::uint8_t* ZeroCodingBytes(const GroupView& group) {
+        return reinterpret_cast<const std::uint8_t*>(group.ZeroWords);
+    }
+    const std::uint8_t* ZeroCodingTable() const { return zeroCoding_.data(); }
     unsigned SignCodingEntry(const GroupView& group, unsigned position) const {
         return signCoding_[ByteOf(group.SignWords, position)];
     }
@@ -149,6 +168,7 @@ private:
     // The passes see the scan as const, as they do the arrays that it points to.
     mutable int insignificant_;
     mutable int settledPlanes_ = 0;
+    mutable bool quiet_ = false;
 };
 
 inline void BlockScan::AddToSamples(const GroupView& group, ScanMask samples,

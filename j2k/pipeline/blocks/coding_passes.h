@@ -8,11 +8,16 @@
 //     bool CodeSignificance(unsigned position, unsigned context);
 //     unsigned CodeSign(std::uint32_t& sample, unsigned context, unsigned flip);
 //     void CodeRefinement(std::uint32_t& sample, unsigned context);
-//     // Optional: code the refinements of `samples`, all in `context`; or of all the block's, if
-//     // they can be coded at once.
+//     // Optional: code the refinements of `samples`, all in `context`; or, if they can be coded at
+//     // once, those of `samples` or of all the block's.
 //     void CodeRefinementsOfGroup(const BlockScan& scan, const GroupView& group, ScanMask samples,
 //                                 unsigned context);
+//     bool TakeRefinementsOfGroup(const BlockScan& scan, const GroupView& group, ScanMask samples,
+//                                 unsigned context);
 //     bool CodeRefinementsOfBlock(const BlockScan& scan, unsigned context);
+//     // Optional: code as insignificant the first of `pending` that it can at once, and return the
+//     // others.
+//     ScanMask SkipInsignificant(const BlockScan& scan, const GroupView& group, ScanMask pending);
 //     // The position of the first 1 in the whole columns from `from` up to `to`, else `to`.
 //     unsigned CodeRun(unsigned from, unsigned to);
 #pragma once
@@ -56,6 +61,13 @@ void SignificancePass(Coder& coder, const BlockScan& scan) {
         ScanMask visited = pending;
         ScanMask found = 0;
         coder.Enter(scan, group);
+        if constexpr (requires { coder.SkipInsignificant(scan, group, pending); }) {
+            pending = coder.SkipInsignificant(scan, group, pending);
+            if (!pending) {
+                masks.Visited = visited;
+                return;
+            }
+        }
         do {
             const unsigned position = FirstPosition(pending);
             pending &= pending - 1;
@@ -99,12 +111,18 @@ void RefinementPass(Coder& coder, const BlockScan& scan) {
         const ScanMask again = masks.Refined;
         const ScanMask raised = again | masks.Neighboured;
         masks.Refined = pending;
+        if (!pending) return;
         if constexpr (requires { coder.CodeRefinementsOfGroup(scan, group, pending, 0u); }) {
-            // Groups refined whole, as in dense coding, are the ones worth the test.
-            const auto context = pending == masks.Inside
-                                     ? SharedRefinementContext(pending, again, raised)
-                                     : std::nullopt;
-            if (context) return coder.CodeRefinementsOfGroup(scan, group, pending, *context);
+            // Groups refined whole, as in dense coding, are the ones worth taking in runs.
+            if (pending == masks.Inside) {
+                const auto context = SharedRefinementContext(pending, again, raised);
+                if (context) return coder.CodeRefinementsOfGroup(scan, group, pending, *context);
+            } else if constexpr (requires {
+                                     coder.TakeRefinementsOfGroup(scan, group, pending, 0u);
+                                 }) {
+                const auto context = SharedRefinementContext(pending, again, raised);
+                if (context && coder.TakeRefinementsOfGroup(scan, group, pending, *context)) return;
+            }
         }
         for (; pending; pending &= pending - 1) {
             const unsigned position = FirstPosition(pending);

@@ -116,7 +116,9 @@ Bytes CocSegment(const Claims& claims, int component) {
                              Fields(1, {HasPrecincts(claims)}) + CodingStyle(claims));
 }
 
-Bytes PacketOfEveryPass(int dataBytes, int blocks, int missingPlanes) {
+namespace {
+
+Bytes HeaderOfEveryPass(int dataBytes, int blocks, int missingPlanes) {
     Bytes packet(blocks * (8 + missingPlanes / 8) + 1);
     ByteSink sink(packet);
     HeaderBitWriter bits(sink);
@@ -129,12 +131,23 @@ Bytes PacketOfEveryPass(int dataBytes, int blocks, int missingPlanes) {
     }
     bits.Finish();
     packet.resize(sink.GetCount());
+    return packet;
+}
 
+}  // namespace
+
+Bytes PacketOfEveryPass(int dataBytes, int blocks, int missingPlanes) {
+    Bytes packet = HeaderOfEveryPass(dataBytes, blocks, missingPlanes);
     std::mt19937 random(1);
     for (int count = blocks * dataBytes; count > 0; --count) {
         packet.push_back(random() % kMarkerPrefix);
     }
     return packet;
+}
+
+Bytes PacketOfEveryPass(const Bytes& eachBlock, int blocks, int missingPlanes) {
+    const auto dataBytes = static_cast<int>(eachBlock.size());
+    return HeaderOfEveryPass(dataBytes, blocks, missingPlanes) + Repeated(eachBlock, blocks);
 }
 
 CraftedStream::CraftedStream(const Claims& claims)

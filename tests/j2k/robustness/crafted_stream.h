@@ -79,5 +79,7 @@ Bytes operator+(Bytes a, const Bytes& b);
 // The first packet of a precinct with `blocks` code-blocks, which brings each all the passes there
 // can be, below `missingPlanes` that it skips.
 Bytes PacketOfEveryPass(int dataBytes, int blocks = 1, int missingPlanes = 0);
+// The same with `eachBlock` as the data of every block.
+Bytes PacketOfEveryPass(const Bytes& eachBlock, int blocks, int missingPlanes);
 
 }  // namespace j2k::test

@@ -33,6 +33,23 @@ TEST(BlankPicture, DecodesToItsSamplesExactly) {
     }
 }
 
+TEST(MixedPicture, DecodesToItsSamplesExactly) {
+    for (const MixedPicture& picture : kMixedPictures) {
+        const Channels channels = Read(EncodedMixed(picture));
+        ASSERT_EQ(std::ssize(channels), picture.Components);
+        for (const Channel& channel : channels) {
+            std::int64_t wrong = 0;
+            for (int i = 0; i < channel.Dims.Area(); ++i) {
+                const Point at{i / channel.Dims.Width, i % channel.Dims.Width};
+                wrong += channel.Samples[i] != picture.SampleAt(at);
+            }
+            EXPECT_EQ(wrong, 0) << picture.Precision << " bits, pattern "
+                                << static_cast<int>(picture.Pattern) << ", style " << picture.Style
+                                << ", blocks " << picture.Block.Width;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, WorstCaseStream, testing::ValuesIn(WorstCases()),
                          testing::PrintToStringParamName());
 

@@ -1,6 +1,9 @@
 #include "tests/j2k/robustness/worst_cases.h"
 
+#include <functional>
+
 #include "j2k/codestream/packets/code_block_buffer.h"
+#include "j2k/pipeline/blocks/block_encoder.h"
 #include "tests/j2k/fixtures/channels.h"
 
 namespace j2k::test {
@@ -53,9 +56,10 @@ constexpr Claims kPlanesOfOneByte{.Picture = kFullHd,
                                   .GuardBits = 7,
                                   .Exponent = 31};
 
-// Every pass of every block of each tile, each block from one byte of noise, in the order LRCP.
-// The precincts are those of a tile at the origin.
-CraftedStream EveryPassFromOneByte(const Claims& claims, int missingPlanes = 0) {
+// Every pass of every block of each tile, in the order LRCP, each precinct's packet from
+// `packetOf(blocks)`. The precincts are those of a tile at the origin.
+CraftedStream EveryPassOfEveryBlock(const Claims& claims,
+                                    const std::function<Bytes(int blocks)>& packetOf) {
     const Size block = claims.GetBlockSize();
     Bytes packets;
     for (int resolution = 0; resolution <= claims.Levels; ++resolution) {
@@ -65,13 +69,38 @@ CraftedStream EveryPassFromOneByte(const Claims& claims, int missingPlanes = 0) 
             CeilDiv(CeilDiv(claims.Tile.Height, std::int64_t{1} << reduction),
                     side * block.Height) *
             CeilDiv(CeilDiv(claims.Tile.Width, std::int64_t{1} << reduction), side * block.Width);
-        const Bytes packet = PacketOfEveryPass(1, resolution > 0 ? 3 : 1, missingPlanes);
+        const Bytes packet = packetOf(resolution > 0 ? 3 : 1);
         packets =
             std::move(packets) + Repeated(packet, static_cast<int>(precincts) * claims.Components);
     }
     CraftedStream stream(claims);
     if (claims.Tile == claims.Picture) return stream.AddTilePart(0, 0, {}, packets);
     return stream.FillWithTiles({}, packets);
+}
+
+// Each block from one byte of noise.
+CraftedStream EveryPassFromOneByte(const Claims& claims, int missingPlanes = 0) {
+    return EveryPassOfEveryBlock(
+        claims, [=](int blocks) { return PacketOfEveryPass(1, blocks, missingPlanes); });
+}
+
+// The first bytes that our encoder writes for a 64 x 64 block of 30 planes in a checkerboard of the
+// largest magnitude and 0, which has 88 passes.
+Bytes FirstBytesOfACheckerboardBlock(int count) {
+    constexpr int kPlanes = 30;
+    constexpr Size kBlock{64, 64};
+    CodeBlockBuffer block;
+    block.SetSize(kBlock);
+    block.SetKmax(kPlanes);
+    block.SetPassCount(PassesOfPlanes(kPlanes));
+    block.ReserveSamples(kBlock.Area() + 64);
+    for (int i = 0; i < kBlock.Area(); ++i) {
+        const bool high = (i / kBlock.Width + i % kBlock.Width) % 2 == 0;
+        block.Samples()[i] = high ? ((1u << kPlanes) - 1) << (kMagnitudeBits - kPlanes) : 0;
+    }
+    BlockEncoderState state;
+    EncodeCodeBlock(state, block, true, 1, 1);
+    return Bytes(block.Bytes(), block.Bytes() + count);
 }
 
 Claims WithPlanes(int planes) {
@@ -329,6 +358,60 @@ const WorstCase kWorstCases[] = {
     {"FullHdOfEveryPassFromOneByteInThirtyPlanes", [] {
         return EveryPassFromOneByte(WithPlanes(30));
     }, J2kStatus::Ok, kFullHd},
+    {"FullHdOfEveryPassFromFourRealBytes", [] {
+        Claims claims = kPlanesOfOneByte;
+        claims.Levels = 0;
+        claims.Steps = 1;
+        const Bytes eachBlock = FirstBytesOfACheckerboardBlock(4);
+        return EveryPassOfEveryBlock(
+            claims, [&](int blocks) { return PacketOfEveryPass(eachBlock, blocks, 7); });
+    }, J2kStatus::Ok, kFullHd},
+    // Mixed coding: half the samples significant, the others insignificant beside them.
+    {"CheckerboardIn8BitRgba", [] {
+        return CraftedStream::Of(EncodedMixed(kMixedPictures[0]));
+    }, J2kStatus::Ok, kFullHd},
+    {"CheckerboardIn8BitRgbForAnRgb24Bitmap", [] {
+        return CraftedStream::Of(EncodedMixed(kMixedPictures[1]));
+    }, J2kStatus::Ok, kFullHd, 24},
+    {"CheckerboardIn16BitRgba", [] {
+        return CraftedStream::Of(EncodedMixed(kMixedPictures[2]));
+    }, J2kStatus::Ok, kFullHd},
+    {"CheckerboardIn16BitRgbForAnRgb24Bitmap", [] {
+        return CraftedStream::Of(EncodedMixed(kMixedPictures[3]));
+    }, J2kStatus::Ok, kFullHd, 24},
+    {"CheckerboardIn8BitRgbaInBlocksOf4x1024", [] {
+        return CraftedStream::Of(EncodedMixed(kMixedPictures[4]));
+    }, J2kStatus::Ok, kFullHd},
+    {"CheckerboardIn16BitRgbForAnRgb24BitmapInBlocksOf4x1024", [] {
+        return CraftedStream::Of(EncodedMixed(kMixedPictures[5]));
+    }, J2kStatus::Ok, kFullHd, 24},
+    {"AlternateRowsIn8BitRgba", [] {
+        return CraftedStream::Of(EncodedMixed(kMixedPictures[6]));
+    }, J2kStatus::Ok, kFullHd},
+    {"AlternateRowsIn16BitRgba", [] {
+        return CraftedStream::Of(EncodedMixed(kMixedPictures[7]));
+    }, J2kStatus::Ok, kFullHd},
+    {"AlternateColumnsIn8BitRgba", [] {
+        return CraftedStream::Of(EncodedMixed(kMixedPictures[8]));
+    }, J2kStatus::Ok, kFullHd},
+    {"AlternateColumnsIn16BitRgba", [] {
+        return CraftedStream::Of(EncodedMixed(kMixedPictures[9]));
+    }, J2kStatus::Ok, kFullHd},
+    {"AlternateColumnsIn16BitRgbaInBlocksOf4x1024", [] {
+        return CraftedStream::Of(EncodedMixed(kMixedPictures[10]));
+    }, J2kStatus::Ok, kFullHd},
+    {"CheckerboardIn8BitRgbaVerticallyCausalWithSegmentationSymbols", [] {
+        return CraftedStream::Of(EncodedMixed(kMixedPictures[11]));
+    }, J2kStatus::Ok, kFullHd},
+    {"AlternateColumnsIn16BitRgbaInBlocksOf4x1024VerticallyCausal", [] {
+        return CraftedStream::Of(EncodedMixed(kMixedPictures[12]));
+    }, J2kStatus::Ok, kFullHd},
+    {"CheckerboardIn8BitRgbaTerminatedAtEachPass", [] {
+        return CraftedStream::Of(EncodedMixed(kMixedPictures[13]));
+    }, J2kStatus::Ok, kFullHd},
+    {"CheckerboardIn8BitRgbaResettingContexts", [] {
+        return CraftedStream::Of(EncodedMixed(kMixedPictures[14]));
+    }, J2kStatus::Ok, kFullHd},
     // Precincts and code-blocks that headers claim but that no packet brings data to.
     {"FullHdOfOneSampleLowPrecinctsUnderOneLargePrecinct", [] {
         return CraftedStream({.Picture = kFullHd, .Tile = kFullHd, .Levels = 4, .Layers = 2,
@@ -359,18 +442,46 @@ std::span<const WorstCase> WorstCases() {
     return kWorstCases;
 }
 
-Bytes EncodedBlank(const BlankPicture& picture) {
+namespace {
+
+// Our encoder's reversible coding of a full HD picture, without levels or colour transform.
+Bytes EncodedFullHd(int components, int precision, Size block, int style,
+                    const std::function<int(Point)>& sampleAt) {
     const Layout layout{.Image = Rect::At({}, kFullHd),
-                        .Components = std::vector(picture.Components, Unsigned(picture.Precision))};
+                        .Components = std::vector(components, Unsigned(precision))};
     Writer writer(layout);
     writer.Cod().SetInt(param::SPcod_DecompLevels, 0);
-    writer.Cod().SetPair(param::SPcod_XYBlock, picture.Block);
+    writer.Cod().SetPair(param::SPcod_XYBlock, block);
+    writer.Cod().SetInt(param::SPcod_ACModes, style);
     writer.Cod().SetBool(param::SGcod_ColorTrans, false);
-    Channels blank;
+    Channels channels;
     for (const ImageComponent& component : layout.Components) {
-        blank.emplace_back(layout.Image, component);
+        Channel& channel = channels.emplace_back(layout.Image, component);
+        for (int i = 0; i < kFullHd.Area(); ++i) {
+            channel.Samples[i] = sampleAt({i / kFullHd.Width, i % kFullHd.Width});
+        }
     }
-    return writer.Write(blank);
+    return writer.Write(channels);
+}
+
+}  // namespace
+
+Bytes EncodedBlank(const BlankPicture& picture) {
+    return EncodedFullHd(picture.Components, picture.Precision, picture.Block, 0,
+                         [](Point) { return 0; });
+}
+
+int MixedPicture::SampleAt(Point at) const {
+    const int high = (1 << Precision) - 1;
+    const int selector = Pattern == Alternation::Rows      ? at.Y
+                         : Pattern == Alternation::Columns ? at.X
+                                                           : at.Y + at.X;
+    return selector % 2 ? high / 2 + 1 : high;
+}
+
+Bytes EncodedMixed(const MixedPicture& picture) {
+    return EncodedFullHd(picture.Components, picture.Precision, picture.Block, picture.Style,
+                         [&](Point at) { return picture.SampleAt(at); });
 }
 
 }  // namespace j2k::test

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <span>
 
+#include "j2k/codestream/packets/code_block_buffer.h"
 #include "tests/j2k/robustness/crafted_stream.h"
 
 namespace j2k::test {
@@ -35,5 +36,43 @@ struct BlankPicture {
 inline constexpr BlankPicture kBlankPictures[] = {{4, 8}, {3, 16}, {4, 16}, {4, 16, {1024, 4}}};
 
 Bytes EncodedBlank(const BlankPicture& picture);
+
+// Where the two values of a mixed picture alternate.
+enum class Alternation { Checkerboard, Rows, Columns };
+
+// A picture of 1920 x 1080 in the largest value of its precision and half of it, from one sample to
+// the next, which our encoder codes reversibly, without levels or colour transform, as it would
+// halftone, dithering or text. Half the samples are then 0 and each is next to one that is
+// significant from the top plane on, so that the significance pass codes it on every plane.
+struct MixedPicture {
+    int Components;
+    int Precision;
+    Alternation Pattern;
+    Size Block{64, 64};
+    int Style = 0;
+
+    int SampleAt(Point at) const;
+};
+
+inline constexpr Size kTallBlocks{1024, 4};
+inline constexpr MixedPicture kMixedPictures[] = {
+    {4, 8, Alternation::Checkerboard},
+    {3, 8, Alternation::Checkerboard},
+    {4, 16, Alternation::Checkerboard},
+    {3, 16, Alternation::Checkerboard},
+    {4, 8, Alternation::Checkerboard, kTallBlocks},
+    {3, 16, Alternation::Checkerboard, kTallBlocks},
+    {4, 8, Alternation::Rows},
+    {4, 16, Alternation::Rows},
+    {4, 8, Alternation::Columns},
+    {4, 16, Alternation::Columns},
+    {4, 16, Alternation::Columns, kTallBlocks},
+    {4, 8, Alternation::Checkerboard, {64, 64}, kVerticallyCausal | kSegmentationSymbols},
+    {4, 16, Alternation::Columns, kTallBlocks, kVerticallyCausal},
+    {4, 8, Alternation::Checkerboard, {64, 64}, kTerminateEachPass},
+    {4, 8, Alternation::Checkerboard, {64, 64}, kResetContexts},
+};
+
+Bytes EncodedMixed(const MixedPicture& picture);
 
 }  // namespace j2k::test

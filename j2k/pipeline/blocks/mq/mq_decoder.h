@@ -139,6 +139,11 @@ inline MqDecoder::Chunk MqDecoder::ReadChunk() {
         bytes_.Next += kLookAheadBits / 8;
         return {FromBigEndian(ahead) >> kIntervalBits, kLookAheadBits};
     }
+    // On a marker or past the end, each byte to come is made up of eight 1-bits.
+    if (bytes_.LastByte == 0xFF && *bytes_.Next >= kFirstMarkerCode) {
+        bytesPastEnd_ += kLookAheadBits / 8;
+        return {(Word{1} << kLookAheadBits) - 1, kLookAheadBits};
+    }
     Chunk chunk;
     while (chunk.Count <= kLookAheadBits - 8) ByteIn(chunk);
     return chunk;

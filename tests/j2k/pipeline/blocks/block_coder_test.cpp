@@ -16,6 +16,8 @@ namespace {
 using Samples = std::vector<std::uint32_t>;
 
 constexpr int kMissingMsbs = 1;
+// Four samples wide.
+constexpr Size kTallBlock{1024, 4};
 
 class BlockCoder : public testing::Test {
 protected:
@@ -167,6 +169,42 @@ TEST_F(BlockCoder, DenseBlocksDecodeByTheBookAtEveryCut) {
         Encode();
         const int total = block_.GetPassCount();
         for (int passes = large ? total : 1; passes <= total; ++passes) {
+            const Samples expected = DecodeUncut(passes, total);
+            ASSERT_EQ(test::DecodeByTheBook(block_, passes), expected) << passes;
+            ASSERT_EQ(Decode(passes), expected) << passes;
+        }
+        ASSERT_EQ(Decode(total), Lossless());
+    }
+}
+
+// Half the samples are significant from the top plane on and the others 0 beside them, so that in
+// quiet blocks the decoder takes a group's insignificant samples, and its refinements that share a
+// context, at once. A few of the others are not 0, so that a quiet plane finds them.
+TEST_F(BlockCoder, MixedBlocksDecodeByTheBookAtEveryCut) {
+    using Pattern = bool (*)(int y, int x);
+    const Pattern patterns[] = {
+        [](int y, int x) { return (y + x) % 2 == 0; },
+        [](int y, int) { return y % 2 == 0; },
+        [](int, int x) { return x % 2 == 0; },
+    };
+    block_.Resilient = true;
+    for (int round = 0; round < 128; ++round) {
+        SCOPED_TRACE(round);
+        const int planes = round % 2 ? 16 : 8;
+        const bool large = round % 4 < 2;
+        const Size size = large ? std::array{Size{64, 64}, kTallBlock}[round / 4 % 2]
+                                : Size{1 + static_cast<int>(random_() % 20),
+                                       1 + static_cast<int>(random_() % 70)};
+        const Pattern high = patterns[round % 3];
+        const unsigned rarity = std::array{1000000, 200, 20}[round / 2 % 3];
+        FillWith(size, round % 64, planes, [&](int y, int x) {
+            if (high(y, x)) return (y * x) % 3 ? (1 << planes) - 1 : 1 - (1 << planes);
+            return random_() % rarity == 0 ? 1 << random_() % (planes - 1) : 0;
+        });
+        Encode();
+        const int total = block_.GetPassCount();
+        // Every cut of a large block would take the reference decoder too long.
+        for (int passes = 1; passes <= total; passes += large ? 1 + random_() % 9 : 1) {
             const Samples expected = DecodeUncut(passes, total);
             ASSERT_EQ(test::DecodeByTheBook(block_, passes), expected) << passes;
             ASSERT_EQ(Decode(passes), expected) << passes;
