@@ -4,6 +4,7 @@
 //   exiting_host LOG append   stuck in the shared writer, holding the module's and the writer's
 //   lock exiting_host LOG prefix   stuck in the time prefix, holding the module's lock of it
 //   exiting_host LOG write    stuck in a flush that has made the file, before it writes
+//   exiting_host LOG open     stuck as the open that makes the file returns, with its handle
 //
 // It exits with 0 once the thread is stuck, and the caller reads the log.
 #include <windows.h>
@@ -44,6 +45,16 @@ BOOL WINAPI WriteOrStick(HANDLE file, const void* bytes, DWORD size, DWORD* writ
     return WriteFile(file, bytes, size, written, overlapped);
 }
 
+// The first open that has the file: the thread dies before the module has its handle.
+HANDLE WINAPI OpenOrStick(const wchar_t* path, DWORD access, DWORD sharing,
+                          SECURITY_ATTRIBUTES* security, DWORD disposition, DWORD attributes,
+                          HANDLE model) {
+    const HANDLE file =
+        CreateFileW(path, access, sharing, security, disposition, attributes, model);
+    if (file != INVALID_HANDLE_VALUE && !counted.test_and_set()) Stick();
+    return file;
+}
+
 // Only the first caller: at exit the module reads the counter again.
 BOOL WINAPI CountOrStick(LARGE_INTEGER* count) {
     if (!counted.test_and_set()) Stick();
@@ -65,11 +76,13 @@ int main(int argc, char** argv) {
         hook.emplace(first.Module(), "QueryPerformanceCounter", CountOrStick);
     } else if (where == "write") {
         hook.emplace(first.Module(), "WriteFile", WriteOrStick);
+    } else if (where == "open") {
+        hook.emplace(first.Module(), "CreateFileW", OpenOrStick);
     } else {
         hook.emplace(first.Module(), "HeapAlloc", AllocateOrStick);
     }
     std::thread([&] {
-        if (where == "write") return first.FlushLine("stuck");
+        if (where == "write" || where == "open") return first.FlushLine("stuck");
         first.Line(inPrefix ? "stuck" : std::string(kLongLine, 's'));
     }).detach();
     if (WaitForSingleObject(stuck, kStickPatienceMs) != WAIT_OBJECT_0) return 3;
