@@ -200,13 +200,24 @@ LONG CTraceWriter::Detach(bool mayFree) {
     return remaining;
 }
 
+// A text that finds no room waits for the thread that traced it to write the pending text, so that
+// lines are dropped only where no file takes them. Once some are, the others are dropped at once
+// until a write makes room.
 void CTraceWriter::Append(CTraceLogFile& file, const char* text) {
-    const ExitSafeLock lock(lock_);
-    if (!MayUseText(bool(lock))) return;
-    if (SUCCEEDED(AppendText(text))) {
-        StartTimer(file);
-    } else {
-        ++dropped_;
+    for (bool wrote = false;; wrote = true) {
+        {
+            const ExitSafeLock lock(lock_);
+            if (!MayUseText(bool(lock))) return;
+            if (SUCCEEDED(AppendText(text))) {
+                StartTimer(file);
+                return;
+            }
+            if (wrote || dropped_ > 0) {
+                ++dropped_;
+                return;
+            }
+        }
+        WritePending(file, false, kPatienceMs);
     }
 }
 

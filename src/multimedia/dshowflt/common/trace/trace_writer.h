@@ -39,7 +39,8 @@ private:
 class CTraceWriter;
 
 // The most text that waits for the file, which a 32-bit process can hold twice over while it grows.
-// Lines beyond it are dropped, and counted in the log.
+// A line beyond it waits for the pending text to be written, and is dropped, and counted in the
+// log, where no file takes it.
 inline constexpr int kMaxPendingText = 64 << 20;
 
 // What a module keeps beside the shared writer, whose layout every module of the family agrees on
@@ -73,7 +74,8 @@ public:
     // mapping's spin lock, which keeps out the modules that attach.
     LONG Detach(bool mayFree);
 
-    // Queues a text, with every line ending made a carriage return and a line feed.
+    // Queues a text, with every line ending made a carriage return and a line feed. The caller
+    // holds no lock of the module's log file.
     void Append(CTraceLogFile& file, const char* text);
     // A flush from the timer keeps its distance from the previous write.
     void Flush(CTraceLogFile& file, BOOL fromTimer);
