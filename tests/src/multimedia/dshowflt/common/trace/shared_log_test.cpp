@@ -542,28 +542,34 @@ TEST_F(SharedLog, TextOfTheLastReleaseWaitsForTheFile) {
     EXPECT_EQ(Log(), kMark + "zero\r\none\r\ntwo");
 }
 
+// Lines that outgrow the bound wait for the file while it can be had, and are dropped, and counted,
+// where it cannot.
 TEST_F(SharedLog, TextThatCannotBeWrittenIsBoundedAndWhatIsDroppedIsCounted) {
     CTraceWriterLink link;
-    link.Append(path_.c_str(), "zero");
-    link.Flush(path_.c_str());
     const std::string line = "\n" + std::string(999, 'x');
     const std::size_t kept = kMaxPendingText / (line.size() + 1);
     constexpr int kDropped = 5;
+    const auto traceMoreThanFits = [&] {
+        for (std::size_t count = 0; count < kept + kDropped; ++count) {
+            link.Append(path_.c_str(), line.c_str());
+        }
+    };
+    traceMoreThanFits();
+    link.Flush(path_.c_str());
+    EXPECT_EQ(std::ranges::count(Log(), 'x'), (kept + kDropped) * (line.size() - 1));
     {
         const UniqueHandle held = AdoptFileHandle(CreateFileW(
             path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held);
-        for (std::size_t count = 0; count < kept + kDropped; ++count) {
-            link.Append(path_.c_str(), line.c_str());
-        }
+        traceMoreThanFits();
     }
     link.Flush(path_.c_str());
     link.Append(path_.c_str(), "\nlast");
     link.Flush(path_.c_str());
     const std::string log = Log();
-    const std::string lineThere = "\r" + line;
-    EXPECT_EQ(std::ranges::count(log, 'x'), kept * (line.size() - 1));
-    const std::string end = lineThere + "\r\n5 lines dropped: the log could not be written\r\nlast";
+    EXPECT_EQ(std::ranges::count(log, 'x'), (2 * kept + kDropped) * (line.size() - 1));
+    const std::string end =
+        "\r" + line + "\r\n5 lines dropped: the log could not be written\r\nlast";
     EXPECT_TRUE(log.ends_with(end)) << log.substr(log.size() - std::min(log.size(), end.size()));
 }
 
