@@ -39,8 +39,8 @@ private:
 class CTraceWriter;
 
 // The most text that waits for the file, which a 32-bit process can hold twice over while it grows.
-// A line beyond it waits for the pending text to be written, and is dropped, and counted in the
-// log, where no file takes it.
+// A line beyond it first waits for the text to be written; where no file takes it, the line is
+// dropped and counted in the log.
 inline constexpr int kMaxPendingText = 64 << 20;
 
 // What a module keeps beside the shared writer, whose layout every module of the family agrees on
@@ -56,7 +56,7 @@ struct CTraceLogFile {
     std::unique_ptr<CHeapBuffer> Writing;
     LONG Dropped = 0;
     LONGLONG WriteStart = -1;
-    // Set while a flush calls for the file. One that dies as the call returns leaves the file open
+    // Set while a flush opens the file. One that dies as the open returns leaves the file open
     // under a handle that no one was given.
     std::atomic<bool> Opening = false;
     // Set as the module unloads, before the destructors of its statics, which may trace. The loader
