@@ -71,8 +71,9 @@ TEST_P(SharedLogStress, NoHostHangsOrCrashesOrLosesALine) {
             for (const LONG count : traced->Returned) returned += count;
             std::printf(
                 "%s run %d: exit code %d, failure at exit 0x%08lX, %ld of %ld lines lost, log of "
-                "%zu bytes%s%s\n",
+                "%zu bytes; at exit %ld opens, %ld refused as in use, %ld writes%s%s\n",
                 scenario.name, run, code, traced->FailureAtExit, runLost, returned, text.size(),
+                traced->OpensAtExit, traced->OpensRefusedAtExit, traced->WritesAtExit,
                 traced->DiedInsideALock ? ", a thread died inside a lock" : "",
                 traced->DiedInsideTheWritersLock ? ", the writer's" : "");
         }

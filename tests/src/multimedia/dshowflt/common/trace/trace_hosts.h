@@ -48,6 +48,8 @@ struct TracedLines {
     // The first failure raised while the process exits, 0 when none: the loader swallows one that
     // ends a module's exit, and the process still ends as it was asked to.
     DWORD FailureAtExit;
+    // What the modules did with the log as the process exited.
+    LONG OpensAtExit, OpensRefusedAtExit, WritesAtExit;
 };
 
 // Thread `thread`'s line `line`: "thread line", padded to `width`.

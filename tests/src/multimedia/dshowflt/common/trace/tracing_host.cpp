@@ -78,6 +78,28 @@ LONG CALLBACK NoteFailure(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+HANDLE WINAPI OpenAndNote(const wchar_t* path, DWORD access, DWORD sharing,
+                          SECURITY_ATTRIBUTES* security, DWORD disposition, DWORD attributes,
+                          HANDLE model) {
+    const HANDLE file =
+        CreateFileW(path, access, sharing, security, disposition, attributes, model);
+    if (RtlDllShutdownInProgress()) {
+        const DWORD error = GetLastError();
+        InterlockedIncrement(&traced->OpensAtExit);
+        if (file == INVALID_HANDLE_VALUE && error == ERROR_SHARING_VIOLATION) {
+            InterlockedIncrement(&traced->OpensRefusedAtExit);
+        }
+        SetLastError(error);
+    }
+    return file;
+}
+
+BOOL WINAPI WriteAndNote(HANDLE file, const void* bytes, DWORD size, DWORD* written,
+                         OVERLAPPED* overlapped) {
+    if (RtlDllShutdownInProgress() && size > 0) InterlockedIncrement(&traced->WritesAtExit);
+    return WriteFile(file, bytes, size, written, overlapped);
+}
+
 // Threads that trace numbered lines through their tracers until they are told to stop.
 class Tracing {
 public:
@@ -127,7 +149,11 @@ int Leave(const std::filesystem::path& log, bool firstLeaves) {
     const ReplacedImport notes[] = {{first.Module(), "TryEnterCriticalSection", TryEnterOrNote},
                                     {second.Module(), "TryEnterCriticalSection", TryEnterOrNote},
                                     {first.Module(), "RtlDllShutdownInProgress", ExitingOrNote},
-                                    {second.Module(), "RtlDllShutdownInProgress", ExitingOrNote}};
+                                    {second.Module(), "RtlDllShutdownInProgress", ExitingOrNote},
+                                    {first.Module(), "CreateFileW", OpenAndNote},
+                                    {second.Module(), "CreateFileW", OpenAndNote},
+                                    {first.Module(), "WriteFile", WriteAndNote},
+                                    {second.Module(), "WriteFile", WriteAndNote}};
     AddVectoredExceptionHandler(1, NoteFailure);
     const Tracing tracing({&first, &second}, 0);
     while (!writer) writer = SharedWriter(log);
