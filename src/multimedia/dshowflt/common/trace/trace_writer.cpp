@@ -51,16 +51,25 @@ bool MayUseText(bool locked) {
 }
 
 // Opens the file for the module's flush. Others may read it meanwhile, and open it as viewers do,
-// sharing reading and writing. A thread that dies as the open returns leaves the file open under a
-// handle that no one was given: the mark tells the exit to look for it.
+// sharing reading and writing.
 bool OpenLog(CTraceLogFile& file, DWORD disposition, DWORD& error) {
-    file.Opening = true;
+    file.HandleInDoubt = true;
     const HANDLE log = CreateFileW(file.Path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     error = log == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     file.Log.Reset(log == INVALID_HANDLE_VALUE ? nullptr : log);
-    file.Opening = false;
+    file.HandleInDoubt = false;
     return bool(file.Log);
+}
+
+// The file is open for one write only, so that others can read it in between. The handle stays in
+// `Log` until it is closed.
+void CloseLog(CTraceLogFile& file) {
+    if (!file.Log) return;
+    file.HandleInDoubt = true;
+    CloseHandle(file.Log.Get());
+    static_cast<void>(file.Log.Detach());
+    file.HandleInDoubt = false;
 }
 
 bool IsInUse(DWORD error) {
@@ -95,9 +104,9 @@ bool IsWritableHandleOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& log) {
            IsSameFile(file, log) && WriteFile(handle, "", 0, &written, nullptr);
 }
 
-// At exit: the handle that a flush opened the log with and died before it had it, among the
+// At exit: the handle of the log that a flush died with as it opened or closed it, among the
 // process's own. The file is open to no one else while it lives. Looking for it takes a moment,
-// once, where the open that died would otherwise cost the log its text.
+// once, where that handle would otherwise cost the log its text.
 UniqueHandle FindOrphanedLog(const wchar_t* path) {
     constexpr ULONG_PTR kHandleStep = 4, kLastHandle = 0x10000;
     const UniqueHandle probe = AdoptFileHandle(CreateFileW(
@@ -256,13 +265,17 @@ void CTraceWriter::WritePending(CTraceLogFile& file, bool fromTimer, int patienc
     if (IsProcessExiting()) ResumeDeadWrite(file);
     while (IsDue(fromTimer, patienceMs) && !WriteDue(file, patienceMs)) {
     }
-    file.Log.Reset();
+    CloseLog(file);
 }
 
 // A flush of this module that died has left the file open to no one else, perhaps with the text
-// that it took, perhaps still in the pending text too: the exit finishes its write.
+// that it took, perhaps still in the pending text too: the exit finishes its write. One that died
+// opening or closing the file may have left it open under a handle that the exit looks for.
 void CTraceWriter::ResumeDeadWrite(CTraceLogFile& file) {
-    if (file.Opening && !file.Log) file.Log = FindOrphanedLog(file.Path);
+    if (file.HandleInDoubt) {
+        static_cast<void>(file.Log.Detach());
+        file.Log = FindOrphanedLog(file.Path);
+    }
     if (file.Writing && pending_.get() == file.Writing.get()) static_cast<void>(pending_.release());
     if (file.Writing && file.Log) WriteLog(file);
     EndWrite(file);
@@ -290,8 +303,7 @@ bool CTraceWriter::WriteDue(CTraceLogFile& file, int patienceMs) {
     }
     WriteLog(file);
     EndWrite(file);
-    // The file is open for one write only, so that others can read it in between.
-    file.Log.Reset();
+    CloseLog(file);
     if (const ExitSafeLock lock(lock_, patienceMs); lock) lastWrite_.Restart();
     return true;
 }

@@ -56,9 +56,9 @@ struct CTraceLogFile {
     std::unique_ptr<CHeapBuffer> Writing;
     LONG Dropped = 0;
     LONGLONG WriteStart = -1;
-    // Set while a flush opens the file. One that dies as the open returns leaves the file open
-    // under a handle that no one was given.
-    std::atomic<bool> Opening = false;
+    // Set while a flush opens or closes the file. One that dies as the open returns, or before the
+    // close is done, leaves the file open under a handle that is not in `Log`.
+    std::atomic<bool> HandleInDoubt = false;
     // Set as the module unloads, before the destructors of its statics, which may trace. The loader
     // lock is held then, which the thread of a timer needs to start and to end.
     std::atomic<bool> Unloading = false;

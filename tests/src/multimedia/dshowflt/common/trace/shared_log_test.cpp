@@ -293,9 +293,10 @@ TEST_F(SharedLog, ExitsAtOnceThoughAThreadDiedTracing) {
     EXPECT_EQ(RunExitingHost(path_, "prefix"), 0);
     EXPECT_TRUE(std::regex_match(Log(), std::regex(kMark + R"((\r\n([\d:.]{12}: )?farewell){2})")))
         << Log();
-    // Stuck in a flush that has made the file, it leaves its write for the exit to finish: as it
-    // writes, and as the open returns the file to it, open to no one else.
-    for (const char* where : {"write", "open"}) {
+    // Stuck in a flush that has made the file, it leaves the file open to no one else, and its
+    // write for the exit to finish: as it writes, as the open returns the file to it, and as it
+    // closes the file after its write.
+    for (const char* where : {"write", "open", "close"}) {
         std::filesystem::remove(path_);
         EXPECT_EQ(RunExitingHost(path_, where), 0);
         EXPECT_EQ(Log(), kMark + "\r\nstuck\r\nfarewell\r\nfarewell") << where;
