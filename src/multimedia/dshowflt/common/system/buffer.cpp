@@ -234,13 +234,14 @@ void CHeapBuffer::Free() {
     length_ = capacity_ = 0;
 }
 
-HRESULT CHeapBuffer::ReserveMore(int count) {
+HRESULT CHeapBuffer::ReserveMore(int count, int limit) {
     if (count < 0) return E_INVALIDARG;
     const std::int64_t needed = std::int64_t{length_} + count;
     if (needed <= capacity_) return S_OK;
     if (needed > INT_MAX) return E_INVALIDARG;
-    const auto size = static_cast<int>(std::clamp<std::int64_t>(
-        std::int64_t{capacity_} * 2, std::max<std::int64_t>(needed, kFirstHeapCapacity), INT_MAX));
+    if (needed > limit) return E_OUTOFMEMORY;
+    const auto size = static_cast<int>(std::min<std::int64_t>(
+        std::max<std::int64_t>({std::int64_t{capacity_} * 2, needed, kFirstHeapCapacity}), limit));
     auto* const block = static_cast<BYTE*>(ReallocateOnProcessHeap(nullptr, size));
     if (!block) return E_OUTOFMEMORY;
     if (length_ > 0) std::memcpy(block, data_, length_);

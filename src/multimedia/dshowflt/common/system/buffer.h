@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <wtypes.h>
 
+#include <climits>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -120,7 +121,8 @@ public:
     int Length() const { return length_; }
 
     void Free();
-    HRESULT ReserveMore(int count);
+    // Room for `count` more bytes, in at most `limit` bytes in all: E_OUTOFMEMORY beyond it.
+    HRESULT ReserveMore(int count, int limit = INT_MAX);
     // Where bytes written after a ReserveMore wait until Commit adds them to the contents.
     BYTE* End() const { return data_ + length_; }
     void Commit(int count);

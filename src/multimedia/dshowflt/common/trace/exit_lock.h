@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "src/multimedia/dshowflt/common/trace/stopwatch.h"
 
 extern "C" __declspec(dllimport) BOOLEAN NTAPI RtlDllShutdownInProgress();
@@ -46,14 +49,27 @@ private:
         return true;
     }
 
-    // A thread that the exit has ended may still be on its way out of the lock, for a moment.
+    // A thread that the exit has ended may still be on its way out of the lock: the system ends
+    // threads without waiting for them, and one that is inside a call to it runs on until the call
+    // returns. A lock that stays taken longer was left by a thread that has died, and the exit does
+    // not wait for it again.
     static bool TakeAtExit(Lock& lock) {
-        for (int tries = 0; tries < kExitTries; ++tries, Sleep(1)) {
-            if (lock.TryLock()) return true;
+        const bool abandoned = std::ranges::find(abandoned_, &lock) != std::end(abandoned_);
+        for (const CStopwatch waited; !lock.TryLock(); Sleep(1)) {
+            if (abandoned || waited.GetElapsedMs() >= kExitPatienceMs) {
+                if (!abandoned) NoteAbandoned(lock);
+                return false;
+            }
         }
-        return false;
+        return true;
     }
-    static constexpr int kExitTries = 10;
+    // Only the thread that exits calls.
+    static void NoteAbandoned(Lock& lock) {
+        const auto free = std::ranges::find(abandoned_, nullptr);
+        if (free != std::end(abandoned_)) *free = &lock;
+    }
+    static constexpr int kExitPatienceMs = 250;
+    static inline const Lock* abandoned_[8] = {};
 
     Lock& lock_;
     const bool held_;

@@ -1,9 +1,10 @@
 #include "src/multimedia/dshowflt/common/trace/trace_link.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <utility>
 
-#include "src/multimedia/dshowflt/common/system/text.h"
 #include "src/multimedia/dshowflt/common/trace/exit_lock.h"
 #include "src/multimedia/dshowflt/common/trace/trace.h"
 
@@ -52,12 +53,13 @@ private:
     bool locked_;
 };
 
+// Named from the wide path: two paths that differ only in letters outside the code page are two
+// logs.
 HANDLE OpenSharedMapping(const wchar_t* logPath, int version) {
-    char path[2 * MAX_PATH];
-    char name[2 * MAX_PATH] = {};
-    FormatText(name, "%08lX.%d.%s", GetCurrentProcessId(), version, NarrowText(path, logPath));
-    std::ranges::replace(name, '\\', '/');
-    return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SharedBlock),
+    wchar_t name[2 * MAX_PATH] = {};
+    std::swprintf(name, std::size(name), L"%08lX.%d.%ls", GetCurrentProcessId(), version, logPath);
+    std::ranges::replace(name, L'\\', L'/');
+    return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SharedBlock),
                               name);
 }
 
@@ -118,7 +120,7 @@ void CTraceWriterLink::Release() {
     {
         const CAutoLock lock(lock_);
         Disconnect();
-        module = std::exchange(heldModule_, nullptr);
+        if (!writer_) module = std::exchange(heldModule_, nullptr);
     }
     DropModuleReference(module);
 }
@@ -147,10 +149,11 @@ void CTraceWriterLink::Connect(const wchar_t* logPath, int version) {
 
 // The module's reference keeps the writer alive while it writes, however long that takes; the spin
 // lock is held only to let go of it. Without the lock the last reference leaves the writer to the
-// next module that attaches: the writer is freed only where no module can be attaching.
+// next module that attaches: the writer is freed only where no module can be attaching. The last
+// reference stays while it has text that the file would not take, unless the module closes.
 void CTraceWriterLink::Disconnect() {
+    if (writer_ && !writer_->Shutdown(file_) && writer_->References() == 1 && !closing_) return;
     if (CTraceWriter* writer = std::exchange(writer_, nullptr)) {
-        writer->Shutdown(file_);
         const SharedView view(mapping_.Get(), kReleasePatienceMs);
         const bool published = view.IsLocked() && view.Block()->Writer == writer;
         if (writer->Detach(published) == 0 && published) view.Block()->Writer = nullptr;

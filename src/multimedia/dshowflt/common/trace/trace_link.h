@@ -16,8 +16,9 @@
 
 // Part of the mapping's name, so that only modules that agree on the writer's layout meet. 323
 // made the pending text plain data that every module grows with its own code, where 322 had the
-// functions of the module that made it; the two must not share a writer.
-inline constexpr int kTraceWriterVersion = 323;
+// functions of the module that made it; 324 added the count of dropped lines after the fields of
+// 323, which a module of 323 would neither count nor write.
+inline constexpr int kTraceWriterVersion = 324;
 
 class CTraceWriterLink {
 public:
@@ -32,7 +33,9 @@ public:
     // timer.
     void NoteUnloading() { file_.Unloading = true; }
 
-    // These attach, and keep a Release on another thread waiting until they are done.
+    // These attach, and keep a Release on another thread waiting until they are done. A Release
+    // that leaves text which no file would take keeps the module attached, when it is the last, so
+    // that the text waits for a later write: it does not wait for the file itself.
     void Append(const wchar_t* logPath, const char* text);
     void Flush(const wchar_t* logPath);
 

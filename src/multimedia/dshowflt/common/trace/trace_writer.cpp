@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "src/multimedia/dshowflt/baseclasses/com/handles.h"
+#include "src/multimedia/dshowflt/common/system/text.h"
 #include "src/multimedia/dshowflt/common/trace/trace.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr int kMinWriteGapMs = 50;
 constexpr int kPatienceMs = 1000;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kDropNoteSize = 80;
 
 // Hands `emit` the text in pieces, with kLineEnd in place of each line ending.
 template <typename Emit>
@@ -34,7 +36,7 @@ void SplitAtLineEnds(std::string_view text, Emit emit) {
 HRESULT AppendLines(CHeapBuffer& buffer, std::string_view text) {
     int size = 0;
     SplitAtLineEnds(text, [&](std::string_view piece) { size += piece.size(); });
-    if (const HRESULT hr = buffer.ReserveMore(size); FAILED(hr)) return hr;
+    if (const HRESULT hr = buffer.ReserveMore(size, kMaxPendingText); FAILED(hr)) return hr;
     BYTE* out = buffer.End();
     SplitAtLineEnds(
         text, [&](std::string_view piece) { out = std::copy(piece.begin(), piece.end(), out); });
@@ -48,12 +50,26 @@ bool MayUseText(bool locked) {
     return locked || IsProcessExiting();
 }
 
-// Delete access lets an exit take away a file that a flush made and died before it wrote.
-UniqueHandle OpenLog(const wchar_t* path, DWORD disposition, DWORD& error) {
-    const HANDLE log = CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+// Opens the file for the module's flush. Others may read it meanwhile, and open it as viewers do,
+// sharing reading and writing.
+bool OpenLog(CTraceLogFile& file, DWORD disposition, DWORD& error) {
+    file.HandleInDoubt = true;
+    const HANDLE log = CreateFileW(file.Path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     error = log == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-    return UniqueHandle(log == INVALID_HANDLE_VALUE ? nullptr : log);
+    file.Log.Reset(log == INVALID_HANDLE_VALUE ? nullptr : log);
+    file.HandleInDoubt = false;
+    return bool(file.Log);
+}
+
+// The file is open for one write only, so that others can read it in between. The handle stays in
+// `Log` until it is closed.
+void CloseLog(CTraceLogFile& file) {
+    if (!file.Log) return;
+    file.HandleInDoubt = true;
+    CloseHandle(file.Log.Get());
+    static_cast<void>(file.Log.Detach());
+    file.HandleInDoubt = false;
 }
 
 bool IsInUse(DWORD error) {
@@ -61,16 +77,55 @@ bool IsInUse(DWORD error) {
 }
 
 // Waits a while for others who have it open.
-UniqueHandle OpenExistingLog(const wchar_t* path, DWORD& error) {
+void OpenExistingLog(CTraceLogFile& file, DWORD& error) {
     for (const CStopwatch waited;; Sleep(1)) {
-        UniqueHandle log = OpenLog(path, OPEN_EXISTING, error);
-        if (log || !IsInUse(error) || waited.GetElapsedMs() >= kPatienceMs) return log;
+        if (OpenLog(file, OPEN_EXISTING, error) || !IsInUse(error) ||
+            waited.GetElapsedMs() >= kPatienceMs) {
+            return;
+        }
     }
 }
 
 // Not there yet, or a folder in its place.
 bool MayBeMade(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED;
+}
+
+bool IsSameFile(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_INFORMATION& other) {
+    return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
+// Whether `handle` is one that the log may be written through.
+bool IsWritableHandleOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& log) {
+    BY_HANDLE_FILE_INFORMATION file{};
+    DWORD written = 0;
+    return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &file) &&
+           IsSameFile(file, log) && WriteFile(handle, "", 0, &written, nullptr);
+}
+
+// At exit: the handle of the log that a flush died with as it opened or closed it, among the
+// process's own. The file is open to no one else while it lives. Looking for it takes a moment,
+// once, where that handle would otherwise cost the log its text.
+UniqueHandle FindOrphanedLog(const wchar_t* path) {
+    constexpr ULONG_PTR kHandleStep = 4, kLastHandle = 0x10000;
+    const UniqueHandle probe = AdoptFileHandle(CreateFileW(
+        path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION log{};
+    if (!probe || !GetFileInformationByHandle(probe.Get(), &log)) return {};
+    for (ULONG_PTR value = kHandleStep; value <= kLastHandle; value += kHandleStep) {
+        const auto handle = reinterpret_cast<HANDLE>(value);
+        if (handle != probe.Get() && IsWritableHandleOf(handle, log)) return UniqueHandle(handle);
+    }
+    return {};
+}
+
+// The lines that found no room, on a line of their own after the text that was there.
+std::string_view DropNote(char (&out)[kDropNoteSize], LONG dropped) {
+    if (dropped == 0) return {};
+    return FormatText(out, "%s%ld lines dropped: the log could not be written", kLineEnd.data(),
+                      dropped);
 }
 
 // Appends the text that the file has open for, after a byte-order mark in an empty file. A write
@@ -80,8 +135,9 @@ void WriteLog(CTraceLogFile& file) {
     if (!SetFilePointerEx(file.Log.Get(), {}, &end, FILE_END)) return;
     if (file.WriteStart < 0) file.WriteStart = end.QuadPart;
     auto done = static_cast<std::size_t>(std::max<LONGLONG>(0, end.QuadPart - file.WriteStart));
-    for (std::string_view part :
-         {file.WriteStart == 0 ? kByteOrderMark : std::string_view(), file.Writing->Text()}) {
+    char note[kDropNoteSize];
+    for (std::string_view part : {file.WriteStart == 0 ? kByteOrderMark : std::string_view(),
+                                  file.Writing->Text(), DropNote(note, file.Dropped)}) {
         const std::size_t skipped = std::min(done, part.size());
         part.remove_prefix(skipped);
         done -= skipped;
@@ -92,15 +148,8 @@ void WriteLog(CTraceLogFile& file) {
 
 void EndWrite(CTraceLogFile& file) {
     file.Writing.reset();
+    file.Dropped = 0;
     file.WriteStart = -1;
-}
-
-void DeleteIfEmpty(HANDLE log) {
-    LARGE_INTEGER size{};
-    FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
-    if (GetFileSizeEx(log, &size) && size.QuadPart == 0) {
-        SetFileInformationByHandle(log, FileDispositionInfo, &disposition, sizeof disposition);
-    }
 }
 
 }  // namespace
@@ -131,10 +180,10 @@ CTraceWriter::CTraceWriter() {
     // Where each field lies in both widths, for modules of the family that were built apart.
     struct Offsets {
         std::size_t Pending, LastWrite, References, TimerQueue, Timer, TimerOwner, Busy, FixUp,
-            Size;
+            Dropped, Size;
     };
-    constexpr Offsets kWide{48, 56, 152, 160, 168, 176, 184, 188, 192};
-    constexpr Offsets kNarrow{32, 40, 136, 140, 144, 148, 152, 156, 160};
+    constexpr Offsets kWide{48, 56, 152, 160, 168, 176, 184, 188, 192, 200};
+    constexpr Offsets kNarrow{32, 40, 136, 140, 144, 148, 152, 156, 160, 168};
     constexpr Offsets kShared = sizeof(void*) == 8 ? kWide : kNarrow;
     static_assert(std::is_standard_layout_v<CTraceWriter>);
     static_assert(offsetof(CTraceWriter, lock_) == 0);
@@ -146,6 +195,7 @@ CTraceWriter::CTraceWriter() {
     static_assert(offsetof(CTraceWriter, timerOwner_) == kShared.TimerOwner);
     static_assert(offsetof(CTraceWriter, busy_) == kShared.Busy);
     static_assert(offsetof(CTraceWriter, pathFixUpAllowed_) == kShared.FixUp);
+    static_assert(offsetof(CTraceWriter, dropped_) == kShared.Dropped);
     static_assert(sizeof(CTraceWriter) == kShared.Size);
     // And the pending text, which any module grows.
     static_assert(std::is_standard_layout_v<CHeapBuffer> && !std::is_polymorphic_v<CHeapBuffer>);
@@ -159,21 +209,42 @@ LONG CTraceWriter::Detach(bool mayFree) {
     return remaining;
 }
 
+// A text that finds no room waits for the thread that traced it to write the pending text, so that
+// lines are dropped only where no file takes them. Once some are, the others are dropped at once
+// until a write makes room.
 void CTraceWriter::Append(CTraceLogFile& file, const char* text) {
-    const ExitSafeLock lock(lock_);
-    if (!MayUseText(bool(lock))) return;
+    for (bool wrote = false;; wrote = true) {
+        {
+            const ExitSafeLock lock(lock_);
+            if (!MayUseText(bool(lock))) return;
+            if (SUCCEEDED(AppendText(text))) {
+                StartTimer(file);
+                return;
+            }
+            if (wrote || dropped_ > 0) {
+                ++dropped_;
+                return;
+            }
+        }
+        WritePending(file, false, kPatienceMs);
+    }
+}
+
+HRESULT CTraceWriter::AppendText(const char* text) {
     if (!pending_) pending_.reset(new CHeapBuffer);
-    if (pending_ && SUCCEEDED(AppendLines(*pending_, text))) StartTimer(file);
+    return pending_ ? AppendLines(*pending_, text) : E_OUTOFMEMORY;
 }
 
 void CTraceWriter::Flush(CTraceLogFile& file, BOOL fromTimer) {
     WritePending(file, fromTimer, kWaitForever);
 }
 
-void CTraceWriter::Shutdown(CTraceLogFile& file) {
+bool CTraceWriter::Shutdown(CTraceLogFile& file) {
     // The timer goes first: a line that another module appends from here on starts a new one.
     StopTimer(file);
     WritePending(file, false, kPatienceMs);
+    const ExitSafeLock lock(lock_, kPatienceMs);
+    return lock && !HasText();
 }
 
 bool CTraceWriter::HasText() const {
@@ -188,17 +259,26 @@ bool CTraceWriter::IsDue(bool fromTimer, int patienceMs) {
     return pending_ && (!fromTimer || lastWrite_.GetElapsedMs() > kMinWriteGapMs);
 }
 
-// At exit the path's lock is free unless its holder has died, and then it guards nothing. A flush
-// that died while it wrote has left the file open, to no one but this module, with its text: the
-// exit finishes the write. A file that it made and that nothing is written to is taken away.
+// At exit the path's lock is free unless its holder has died, and then it guards nothing.
 void CTraceWriter::WritePending(CTraceLogFile& file, bool fromTimer, int patienceMs) {
     const ExitSafeLock pathLock(file.Lock);
-    if (file.Writing && file.Log) WriteLog(file);
-    EndWrite(file);
+    if (IsProcessExiting()) ResumeDeadWrite(file);
     while (IsDue(fromTimer, patienceMs) && !WriteDue(file, patienceMs)) {
     }
-    if (file.Log) DeleteIfEmpty(file.Log.Get());
-    file.Log.Reset();
+    CloseLog(file);
+}
+
+// A flush of this module that died has left the file open to no one else, perhaps with the text
+// that it took, perhaps still in the pending text too: the exit finishes its write. One that died
+// opening or closing the file may have left it open under a handle that the exit looks for.
+void CTraceWriter::ResumeDeadWrite(CTraceLogFile& file) {
+    if (file.HandleInDoubt) {
+        static_cast<void>(file.Log.Detach());
+        file.Log = FindOrphanedLog(file.Path);
+    }
+    if (file.Writing && pending_.get() == file.Writing.get()) static_cast<void>(pending_.release());
+    if (file.Writing && file.Log) WriteLog(file);
+    EndWrite(file);
 }
 
 // Only one module at a time has the file open to write, and that one takes the text while it has
@@ -207,26 +287,35 @@ void CTraceWriter::WritePending(CTraceLogFile& file, bool fromTimer, int patienc
 // dropped only where there is no file to be had.
 bool CTraceWriter::WriteDue(CTraceLogFile& file, int patienceMs) {
     DWORD error = ERROR_SUCCESS;
-    if (!file.Log) file.Log = OpenExistingLog(file.Path, error);
+    if (!file.Log) OpenExistingLog(file, error);
     {
         const ExitSafeLock lock(lock_, patienceMs);
         if (!MayUseText(bool(lock))) return true;
         if (!file.Log && MayBeMade(error) && HasText()) {
-            file.Log = CreateLogFile(file, error);
+            CreateLogFile(file, error);
             if (!file.Log && IsInUse(error)) return false;
         }
         if (!file.Log) {
             if (!IsInUse(error)) pending_.reset();
             return true;
         }
-        file.Writing = std::move(pending_);
+        if (!Take(file)) return true;
     }
-    if (!file.Writing) return true;
     WriteLog(file);
     EndWrite(file);
-    // The file is open for one write only, so that others can read it in between.
-    file.Log.Reset();
+    CloseLog(file);
     if (const ExitSafeLock lock(lock_, patienceMs); lock) lastWrite_.Restart();
+    return true;
+}
+
+// Moves the pending text to the flush, under the writer's lock. The text is in both places for a
+// moment, and never in neither: the exit knows what to make of a flush that died in between.
+bool CTraceWriter::Take(CTraceLogFile& file) {
+    if (!pending_) return false;
+    file.Writing.reset(pending_.get());
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    static_cast<void>(pending_.release());
+    file.Dropped = std::exchange(dropped_, 0);
     return true;
 }
 
@@ -266,10 +355,9 @@ void CTraceWriter::StopTimer(const CTraceLogFile& file) {
 
 // Whoever has the file open waits for the writer's lock, which the caller holds: so it is tried
 // once. An ordinary user may create folders but no files in the root of a drive.
-UniqueHandle CTraceWriter::CreateLogFile(CTraceLogFile& file, DWORD& error) {
-    for (;;) {
-        UniqueHandle log = OpenLog(file.Path, OPEN_ALWAYS, error);
-        if (log || error != ERROR_ACCESS_DENIED || !MoveLogIntoFolder(file)) return log;
+void CTraceWriter::CreateLogFile(CTraceLogFile& file, DWORD& error) {
+    while (!OpenLog(file, OPEN_ALWAYS, error) && error == ERROR_ACCESS_DENIED &&
+           MoveLogIntoFolder(file)) {
     }
 }
 

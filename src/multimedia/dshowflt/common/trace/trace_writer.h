@@ -38,17 +38,27 @@ private:
 
 class CTraceWriter;
 
+// The most text that waits for the file, which a 32-bit process can hold twice over while it grows.
+// A line beyond it first waits for the text to be written; where no file takes it, the line is
+// dropped and counted in the log.
+inline constexpr int kMaxPendingText = 64 << 20;
+
 // What a module keeps beside the shared writer, whose layout every module of the family agrees on
 // and which has no room for it: the path that it writes to, and the lock that guards it.
 struct CTraceLogFile {
     CTraceLock Lock;  // Taken before the writer's lock.
     wchar_t Path[MAX_PATH] = {};
     CTraceWriter* Writer = nullptr;  // The writer whose timer this module started.
-    // While a flush of this module writes: the file, open to no one else, the text, and where the
-    // file ended before, once known. At exit a flush may have died writing, and the exit goes on.
+    // While a flush of this module writes: the file, open to no one else, the text, the lines that
+    // were dropped before it, and where the file ended before, once known. At exit a flush may have
+    // died writing, and the exit goes on.
     UniqueHandle Log;
     std::unique_ptr<CHeapBuffer> Writing;
+    LONG Dropped = 0;
     LONGLONG WriteStart = -1;
+    // Set while a flush opens or closes the file. One that dies as the open returns, or before the
+    // close is done, leaves the file open under a handle that is not in `Log`.
+    std::atomic<bool> HandleInDoubt = false;
     // Set as the module unloads, before the destructors of its statics, which may trace. The loader
     // lock is held then, which the thread of a timer needs to start and to end.
     std::atomic<bool> Unloading = false;
@@ -64,13 +74,16 @@ public:
     // mapping's spin lock, which keeps out the modules that attach.
     LONG Detach(bool mayFree);
 
-    // Queues a text, with every line ending made a carriage return and a line feed.
+    // Queues a text, with every line ending made a carriage return and a line feed. The caller
+    // holds no lock of the module's log file.
     void Append(CTraceLogFile& file, const char* text);
     // A flush from the timer keeps its distance from the previous write.
     void Flush(CTraceLogFile& file, BOOL fromTimer);
     // Stops this module's timer and writes what is pending, waiting for no lock for long, and at
     // exit for none. The module's reference keeps the writer alive meanwhile, so it detaches after.
-    void Shutdown(CTraceLogFile& file);
+    // Returns false when text is left that no file could take.
+    bool Shutdown(CTraceLogFile& file);
+    LONG References() const { return references_; }
 
 private:
     ~CTraceWriter() = default;
@@ -81,10 +94,13 @@ private:
     // A timer's flush keeps its distance from the last write.
     void WritePending(CTraceLogFile& file, bool fromTimer, int patienceMs);
     bool IsDue(bool fromTimer, int patienceMs);
+    void ResumeDeadWrite(CTraceLogFile& file);
+    bool Take(CTraceLogFile& file);
     // False when another module has just made the file, and the text waits for its write.
     bool WriteDue(CTraceLogFile& file, int patienceMs);
     bool HasText() const;
-    UniqueHandle CreateLogFile(CTraceLogFile& file, DWORD& error);
+    HRESULT AppendText(const char* text);
+    void CreateLogFile(CTraceLogFile& file, DWORD& error);
     bool MoveLogIntoFolder(CTraceLogFile& file);
 
     // Only these fields, in this order: modules of the family meet in them.
@@ -97,4 +113,5 @@ private:
     std::atomic<const void*> timerOwner_ = nullptr;  // The address of a module's TraceFlags.
     std::atomic<LONG> busy_ = 0;
     BOOL pathFixUpAllowed_ = TRUE;
+    LONG dropped_ = 0;  // Lines that found no room since the last write.
 };

@@ -4,6 +4,8 @@
 //   exiting_host LOG append   stuck in the shared writer, holding the module's and the writer's
 //   lock exiting_host LOG prefix   stuck in the time prefix, holding the module's lock of it
 //   exiting_host LOG write    stuck in a flush that has made the file, before it writes
+//   exiting_host LOG open     stuck as the open that makes the file returns, with its handle
+//   exiting_host LOG close    stuck in a flush that has written, as it closes the file
 //
 // It exits with 0 once the thread is stuck, and the caller reads the log.
 #include <windows.h>
@@ -44,6 +46,22 @@ BOOL WINAPI WriteOrStick(HANDLE file, const void* bytes, DWORD size, DWORD* writ
     return WriteFile(file, bytes, size, written, overlapped);
 }
 
+// The first open that has the file: the thread dies before the module has its handle.
+HANDLE WINAPI OpenOrStick(const wchar_t* path, DWORD access, DWORD sharing,
+                          SECURITY_ATTRIBUTES* security, DWORD disposition, DWORD attributes,
+                          HANDLE model) {
+    const HANDLE file =
+        CreateFileW(path, access, sharing, security, disposition, attributes, model);
+    if (file != INVALID_HANDLE_VALUE && !counted.test_and_set()) Stick();
+    return file;
+}
+
+// The first close of a file, before it is done.
+BOOL WINAPI CloseOrStick(HANDLE handle) {
+    if (GetFileType(handle) == FILE_TYPE_DISK && !counted.test_and_set()) Stick();
+    return CloseHandle(handle);
+}
+
 // Only the first caller: at exit the module reads the counter again.
 BOOL WINAPI CountOrStick(LARGE_INTEGER* count) {
     if (!counted.test_and_set()) Stick();
@@ -65,11 +83,17 @@ int main(int argc, char** argv) {
         hook.emplace(first.Module(), "QueryPerformanceCounter", CountOrStick);
     } else if (where == "write") {
         hook.emplace(first.Module(), "WriteFile", WriteOrStick);
+    } else if (where == "open") {
+        hook.emplace(first.Module(), "CreateFileW", OpenOrStick);
+    } else if (where == "close") {
+        hook.emplace(first.Module(), "CloseHandle", CloseOrStick);
     } else {
         hook.emplace(first.Module(), "HeapAlloc", AllocateOrStick);
     }
     std::thread([&] {
-        if (where == "write") return first.FlushLine("stuck");
+        if (where == "write" || where == "open" || where == "close") {
+            return first.FlushLine("stuck");
+        }
         first.Line(inPrefix ? "stuck" : std::string(kLongLine, 's'));
     }).detach();
     if (WaitForSingleObject(stuck, kStickPatienceMs) != WAIT_OBJECT_0) return 3;

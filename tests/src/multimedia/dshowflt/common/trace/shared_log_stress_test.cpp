@@ -1,6 +1,6 @@
 // The host programs' scenarios, each run as a host would: unload either module while the other
 // traces, exit while threads trace, free a module while another thread traces. A short form; with
-// QVMJ2K_FULL_STRESS set, 2,000 runs of each.
+// QVMJ2K_FULL_STRESS set, 2,000 runs of each, or as many as it says when that is above 1.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,7 +35,9 @@ INSTANTIATE_TEST_SUITE_P(, SharedLogStress,
 TEST_P(SharedLogStress, NoHostHangsOrCrashesOrLosesALine) {
     const Scenario scenario = GetParam();
     const char* full = std::getenv("QVMJ2K_FULL_STRESS");
-    const int runs = full ? scenario.fullRuns : scenario.runs;
+    const int runs = !full                 ? scenario.runs
+                     : std::atoi(full) > 1 ? std::atoi(full)
+                                           : scenario.fullRuns;
     const std::filesystem::path log =
         std::filesystem::absolute(std::string(scenario.name) + ".log");
     char name[64];
@@ -53,16 +55,28 @@ TEST_P(SharedLogStress, NoHostHangsOrCrashesOrLosesALine) {
         const int code =
             RunTraceHost("tracing_host.exe", log, std::string(scenario.name) + " " + name);
         hangs += code == -1;
-        crashes += code != -1 && code != 0;
+        crashes += (code != -1 && code != 0) || traced->FailureAtExit != 0;
         const std::string text = Contents(log);
-        empty += std::filesystem::exists(log) && text.empty();
+        const bool emptyLog = std::filesystem::exists(log) && text.empty();
+        empty += emptyLog;
         diedInside += traced->DiedInsideALock != 0;
         diedInsideWriter += traced->DiedInsideTheWritersLock != 0;
+        // A line that a thread was tracing as it died never returned, and is not counted.
         const long runLost = LinesLost(text, *traced);
         lost += runLost;
         losing += runLost > 0;
-        // Lines may be lost only where a thread died inside a lock, and took them with it.
         if (!traced->DiedInsideALock) unexplained += runLost;
+        if (runLost > 0 || emptyLog || code != 0 || traced->FailureAtExit != 0) {
+            long returned = 0;
+            for (const LONG count : traced->Returned) returned += count;
+            std::printf(
+                "%s run %d: exit code %d, failure at exit 0x%08lX, %ld of %ld lines lost, log of "
+                "%zu bytes; at exit %ld opens, %ld refused as in use, %ld writes%s%s\n",
+                scenario.name, run, code, traced->FailureAtExit, runLost, returned, text.size(),
+                traced->OpensAtExit, traced->OpensRefusedAtExit, traced->WritesAtExit,
+                traced->DiedInsideALock ? ", a thread died inside a lock" : "",
+                traced->DiedInsideTheWritersLock ? ", the writer's" : "");
+        }
     }
     std::filesystem::remove(log);
     UnmapViewOfFile(traced);
@@ -74,7 +88,8 @@ TEST_P(SharedLogStress, NoHostHangsOrCrashesOrLosesALine) {
     EXPECT_EQ(hangs, 0);
     EXPECT_EQ(crashes, 0);
     EXPECT_EQ(empty, 0);
-    EXPECT_EQ(unexplained, 0);
+    // However the other threads died.
+    EXPECT_EQ(lost, 0);
 }
 
 }  // namespace

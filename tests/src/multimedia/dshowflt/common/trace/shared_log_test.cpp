@@ -44,6 +44,7 @@ public:
         const void* TimerOwner;
         LONG Busy;
         BOOL PathFixUpAllowed;
+        LONG Dropped;
     };
 
     explicit ForeignWriter(const std::filesystem::path& log) {
@@ -55,7 +56,7 @@ public:
         writer_.References = 1;
         writer_.PathFixUpAllowed = TRUE;
 
-        mapping_.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+        mapping_.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                           2 * sizeof(void*), SharedMappingName(log).c_str()));
         auto** word = static_cast<Layout**>(MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0, 0));
         *word = &writer_;
@@ -292,10 +293,14 @@ TEST_F(SharedLog, ExitsAtOnceThoughAThreadDiedTracing) {
     EXPECT_EQ(RunExitingHost(path_, "prefix"), 0);
     EXPECT_TRUE(std::regex_match(Log(), std::regex(kMark + R"((\r\n([\d:.]{12}: )?farewell){2})")))
         << Log();
-    std::filesystem::remove(path_);
-    // Stuck in a flush that has made the file, it leaves its write for the exit to finish.
-    EXPECT_EQ(RunExitingHost(path_, "write"), 0);
-    EXPECT_EQ(Log(), kMark + "\r\nstuck\r\nfarewell\r\nfarewell");
+    // Stuck in a flush that has made the file, it leaves the file open to no one else, and its
+    // write for the exit to finish: as it writes, as the open returns the file to it, and as it
+    // closes the file after its write.
+    for (const char* where : {"write", "open", "close"}) {
+        std::filesystem::remove(path_);
+        EXPECT_EQ(RunExitingHost(path_, where), 0);
+        EXPECT_EQ(Log(), kMark + "\r\nstuck\r\nfarewell\r\nfarewell") << where;
+    }
 }
 
 TEST_F(SharedLog, TimesTheLastWriteUnderTheWritersLock) {
@@ -329,7 +334,7 @@ TEST_F(SharedLog, LinksMeetInTheNamedMapping) {
     EXPECT_EQ(second.Attach(path_.c_str(), kTraceWriterVersion), writer);
 
     const UniqueHandle mapping(
-        OpenFileMappingA(FILE_MAP_READ, FALSE, SharedMappingName(path_).c_str()));
+        OpenFileMappingW(FILE_MAP_READ, FALSE, SharedMappingName(path_).c_str()));
     auto* word =
         static_cast<void* const volatile*>(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
     ASSERT_NE(word, nullptr);
@@ -486,6 +491,108 @@ TEST_F(SharedLog, AnAppendCostsWhatItsOwnLineCosts) {
     EXPECT_LE(growth.Count(), 2 * std::log2(kLines * line.size()));
     link.Flush(path_.c_str());
     EXPECT_EQ(Log().size(), kMark.size() + kLines * (line.size() + 1));
+}
+
+// As log viewers open it: to read, letting others read and write it, but not delete it.
+UniqueHandle OpenAsAViewer(const std::filesystem::path& log) {
+    return AdoptFileHandle(CreateFileW(log.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
+}
+
+TEST_F(SharedLog, AViewerSeesEveryLineAsItComes) {
+    CTraceWriterLink link;
+    link.Append(path_.c_str(), "zero");
+    link.Flush(path_.c_str());
+    {
+        const UniqueHandle viewer = OpenAsAViewer(path_);
+        ASSERT_TRUE(viewer);
+        link.Append(path_.c_str(), "\none");
+        link.Flush(path_.c_str());
+        EXPECT_EQ(Log(), kMark + "zero\r\none");
+    }
+    // And one may open it while a line is being written.
+    const WriteGate gate(GetModuleHandleW(nullptr));
+    std::jthread writing([&] {
+        link.Append(path_.c_str(), "\ntwo");
+        link.Flush(path_.c_str());
+    });
+    ASSERT_TRUE(gate.WaitUntilWriting());
+    EXPECT_TRUE(OpenAsAViewer(path_));
+    gate.Resume();
+    writing.join();
+    EXPECT_EQ(Log(), kMark + "zero\r\none\r\ntwo");
+}
+
+// The last release of the writer, which takes its text with it unless it is kept.
+TEST_F(SharedLog, TextOfTheLastReleaseWaitsForTheFile) {
+    CTraceWriterLink link;
+    link.Append(path_.c_str(), "zero");
+    link.Release();
+    {
+        const UniqueHandle held = AdoptFileHandle(CreateFileW(
+            path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        link.Append(path_.c_str(), "\none");
+        const ULONGLONG start = GetTickCount64();
+        link.Release();
+        EXPECT_LT(GetTickCount64() - start, 3000u);
+    }
+    link.Append(path_.c_str(), "\ntwo");
+    link.Release();
+    EXPECT_EQ(Log(), kMark + "zero\r\none\r\ntwo");
+}
+
+// Lines that outgrow the bound wait for the file while it can be had, and are dropped, and counted,
+// where it cannot.
+TEST_F(SharedLog, TextThatCannotBeWrittenIsBoundedAndWhatIsDroppedIsCounted) {
+    CTraceWriterLink link;
+    const std::string line = "\n" + std::string(999, 'x');
+    const std::size_t kept = kMaxPendingText / (line.size() + 1);
+    constexpr int kDropped = 5;
+    const auto traceMoreThanFits = [&] {
+        for (std::size_t count = 0; count < kept + kDropped; ++count) {
+            link.Append(path_.c_str(), line.c_str());
+        }
+    };
+    traceMoreThanFits();
+    link.Flush(path_.c_str());
+    EXPECT_EQ(std::ranges::count(Log(), 'x'), (kept + kDropped) * (line.size() - 1));
+    {
+        const UniqueHandle held = AdoptFileHandle(CreateFileW(
+            path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        traceMoreThanFits();
+    }
+    link.Flush(path_.c_str());
+    link.Append(path_.c_str(), "\nlast");
+    link.Flush(path_.c_str());
+    const std::string log = Log();
+    EXPECT_EQ(std::ranges::count(log, 'x'), (2 * kept + kDropped) * (line.size() - 1));
+    const std::string end =
+        "\r" + line + "\r\n5 lines dropped: the log could not be written\r\nlast";
+    EXPECT_TRUE(log.ends_with(end)) << log.substr(log.size() - std::min(log.size(), end.size()));
+}
+
+TEST_F(SharedLog, LogsWhoseNamesDifferOutsideTheCodePageHaveAWriterEach) {
+    std::filesystem::create_directory(path_);
+    const std::filesystem::path logs[] = {path_ / L"fm-\u0416.log", path_ / L"fm-\u0429.log"};
+    char narrow[2][MAX_PATH];
+    for (int log = 0; log < 2; ++log) {
+        WideCharToMultiByte(CP_ACP, 0, logs[log].c_str(), -1, narrow[log], MAX_PATH, nullptr,
+                            nullptr);
+    }
+    ASSERT_STREQ(narrow[0], narrow[1]) << "the code page has both letters";
+    Tracer first("first_tracer.dll", logs[0]);
+    Tracer second("second_tracer.dll", logs[1]);
+    first.Line("first");
+    second.Line("second");
+    first.Release();
+    second.Release();
+    EXPECT_EQ(Contents(logs[0]), kMark + "\r\nfirst");
+    EXPECT_EQ(Contents(logs[1]), kMark + "\r\nsecond");
+    first.Free();
+    second.Free();
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ struct TracedLines {
     // Set when the exit found a lock of the trace facility held: a thread died inside it.
     LONG DiedInsideALock;
     LONG DiedInsideTheWritersLock;
+    // The first failure raised while the process exits, 0 when none: the loader swallows one that
+    // ends a module's exit, and the process still ends as it was asked to.
+    DWORD FailureAtExit;
+    // What the modules did with the log as the process exited.
+    LONG OpensAtExit, OpensRefusedAtExit, WritesAtExit;
 };
 
 // Thread `thread`'s line `line`: "thread line", padded to `width`.

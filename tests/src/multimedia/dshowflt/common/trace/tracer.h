@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 class Tracer {
@@ -37,16 +39,16 @@ private:
 };
 
 // The name of the mapping in which the modules that trace into the log find their writer.
-inline std::string SharedMappingName(const std::filesystem::path& log) {
-    char name[2 * MAX_PATH];
-    std::snprintf(name, sizeof name, "%08lX.323.%s", GetCurrentProcessId(),
-                  log.generic_string().c_str());
+inline std::wstring SharedMappingName(const std::filesystem::path& log) {
+    wchar_t name[2 * MAX_PATH];
+    std::swprintf(name, std::size(name), L"%08lX.324.%ls", GetCurrentProcessId(),
+                  log.generic_wstring().c_str());
     return name;
 }
 
 // The address of their writer, or null.
 inline void* SharedWriter(const std::filesystem::path& log) {
-    const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, SharedMappingName(log).c_str());
+    const HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, SharedMappingName(log).c_str());
     auto* const word = static_cast<void**>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
     void* const writer = word ? *word : nullptr;
     if (word) UnmapViewOfFile(word);

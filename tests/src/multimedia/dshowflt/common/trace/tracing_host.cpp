@@ -31,9 +31,8 @@ TracedLines* traced = nullptr;
 
 std::atomic<void*> writer = nullptr;
 
-// Whether the thread that holds the section has ended.
-bool OwnerHasEnded(const CRITICAL_SECTION& section) {
-    const auto owner = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(section.OwningThread));
+// Whether `owner`, a thread that holds a lock, has ended.
+bool HasEnded(DWORD owner) {
     if (owner == 0) return false;
     const HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, owner);
     const bool ended = !thread || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
@@ -41,13 +40,64 @@ bool OwnerHasEnded(const CRITICAL_SECTION& section) {
     return ended;
 }
 
+DWORD OwnerOf(const CRITICAL_SECTION& section) {
+    return static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(section.OwningThread));
+}
+
 BOOL WINAPI TryEnterOrNote(CRITICAL_SECTION* section) {
     const BOOL entered = TryEnterCriticalSection(section);
-    if (!entered && RtlDllShutdownInProgress() && OwnerHasEnded(*section)) {
+    if (!entered && RtlDllShutdownInProgress() && HasEnded(OwnerOf(*section))) {
         traced->DiedInsideALock = TRUE;
-        if (section == writer) traced->DiedInsideTheWritersLock = TRUE;
     }
     return entered;
+}
+
+// The writer's lock as every module lays it out: its critical section, then the thread that it
+// counts as owner. A thread dies inside it from entering the section until it has left it.
+struct WritersLock {
+    CRITICAL_SECTION Section;
+    DWORD Owner;
+};
+
+// The modules ask whether the process exits before they take a lock at exit, and before they look
+// at its owner: by then the other threads have been ended.
+BOOLEAN NTAPI ExitingOrNote() {
+    const BOOLEAN exiting = RtlDllShutdownInProgress();
+    const auto* lock = static_cast<const WritersLock*>(writer.load());
+    if (exiting && lock && (HasEnded(OwnerOf(lock->Section)) || HasEnded(lock->Owner))) {
+        traced->DiedInsideALock = traced->DiedInsideTheWritersLock = TRUE;
+    }
+    return exiting;
+}
+
+LONG CALLBACK NoteFailure(EXCEPTION_POINTERS* exception) {
+    const DWORD code = exception->ExceptionRecord->ExceptionCode;
+    if (RtlDllShutdownInProgress() && (code & ERROR_SEVERITY_ERROR) == ERROR_SEVERITY_ERROR) {
+        InterlockedCompareExchange(reinterpret_cast<LONG*>(&traced->FailureAtExit), code, 0);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+HANDLE WINAPI OpenAndNote(const wchar_t* path, DWORD access, DWORD sharing,
+                          SECURITY_ATTRIBUTES* security, DWORD disposition, DWORD attributes,
+                          HANDLE model) {
+    const HANDLE file =
+        CreateFileW(path, access, sharing, security, disposition, attributes, model);
+    if (RtlDllShutdownInProgress()) {
+        const DWORD error = GetLastError();
+        InterlockedIncrement(&traced->OpensAtExit);
+        if (file == INVALID_HANDLE_VALUE && error == ERROR_SHARING_VIOLATION) {
+            InterlockedIncrement(&traced->OpensRefusedAtExit);
+        }
+        SetLastError(error);
+    }
+    return file;
+}
+
+BOOL WINAPI WriteAndNote(HANDLE file, const void* bytes, DWORD size, DWORD* written,
+                         OVERLAPPED* overlapped) {
+    if (RtlDllShutdownInProgress() && size > 0) InterlockedIncrement(&traced->WritesAtExit);
+    return WriteFile(file, bytes, size, written, overlapped);
 }
 
 // Threads that trace numbered lines through their tracers until they are told to stop.
@@ -97,7 +147,14 @@ int Leave(const std::filesystem::path& log, bool firstLeaves) {
 [[noreturn]] void Exit(const std::filesystem::path& log) {
     Tracer first("first_tracer.dll", log), second("second_tracer.dll", log);
     const ReplacedImport notes[] = {{first.Module(), "TryEnterCriticalSection", TryEnterOrNote},
-                                    {second.Module(), "TryEnterCriticalSection", TryEnterOrNote}};
+                                    {second.Module(), "TryEnterCriticalSection", TryEnterOrNote},
+                                    {first.Module(), "RtlDllShutdownInProgress", ExitingOrNote},
+                                    {second.Module(), "RtlDllShutdownInProgress", ExitingOrNote},
+                                    {first.Module(), "CreateFileW", OpenAndNote},
+                                    {second.Module(), "CreateFileW", OpenAndNote},
+                                    {first.Module(), "WriteFile", WriteAndNote},
+                                    {second.Module(), "WriteFile", WriteAndNote}};
+    AddVectoredExceptionHandler(1, NoteFailure);
     const Tracing tracing({&first, &second}, 0);
     while (!writer) writer = SharedWriter(log);
     // At any point of the timer's period.
