@@ -54,14 +54,16 @@ elif [[ -n ${CTEST_INTERACTIVE_DEBUG_MODE:-} ]]; then
     trap 'cat "$output"; rm -f "$output"' EXIT
     ("$runner" "$@" &>"$output")
 else
-    # Under load, Wine now and then fails to start a program at all. That program never ran, so it
-    # runs again, once.
-    errors=$(mktemp)
-    trap 'rm -f "$errors"' EXIT
-    status=0
-    "$runner" "$@" 2> >(tee "$errors" >&2) || status=$?
-    wait $! 2>/dev/null || true
-    if ((status != 0)) && grep -q 'ShellExecuteEx failed' "$errors"; then
+    # Under load, Wine now and then fails to start a program at all, and says so where the program
+    # would have written first. That program never ran, so it runs again, once.
+    output=$(mktemp)
+    trap 'rm -f "$output"' EXIT
+    set +e
+    "$runner" "$@" | tee "$output"
+    status=${PIPESTATUS[0]}
+    set -e
+    if ((status != 0)) && head -n 1 "$output" | grep -q '^Application could not be started' &&
+        grep -q '^ShellExecuteEx failed' "$output"; then
         echo "wine.sh: Wine did not start $1; starting it again" >&2
         status=0
         "$runner" "$@" || status=$?
