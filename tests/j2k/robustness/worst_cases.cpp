@@ -116,6 +116,16 @@ Claims WithBlockStyle(int style) {
     return claims;
 }
 
+// The stream that our encoder writes for a picture of a table.
+template <const auto& pictures, std::size_t index, auto encode>
+CraftedStream FromOurEncoder() {
+    return CraftedStream::Of(encode(pictures[index]));
+}
+template <std::size_t index>
+constexpr auto Blank = FromOurEncoder<kBlankPictures, index, EncodedBlank>;
+template <std::size_t index>
+constexpr auto Mixed = FromOurEncoder<kMixedPictures, index, EncodedMixed>;
+
 // clang-format off
 const WorstCase kWorstCases[] = {
     {"OnePixelTiles", [] {
@@ -270,18 +280,10 @@ const WorstCase kWorstCases[] = {
         return CraftedStream({.Picture = {1 << 30, 1 << 30}, .Tile = kOnePixel});
     }, J2kStatus::InvalidParameters},
     // Dense coding: every sample refined on every plane below its first.
-    {"EveryPlaneRefinedIn8BitRgba", [] {
-        return CraftedStream::Of(EncodedBlank(kBlankPictures[0]));
-    }, J2kStatus::Ok, kFullHd},
-    {"EveryPlaneRefinedIn16BitRgbForAnRgb24Bitmap", [] {
-        return CraftedStream::Of(EncodedBlank(kBlankPictures[1]));
-    }, J2kStatus::Ok, kFullHd, 24},
-    {"EveryPlaneRefinedIn16BitRgba", [] {
-        return CraftedStream::Of(EncodedBlank(kBlankPictures[2]));
-    }, J2kStatus::Ok, kFullHd},
-    {"EveryPlaneRefinedIn16BitRgbaInBlocksOf4x1024", [] {
-        return CraftedStream::Of(EncodedBlank(kBlankPictures[3]));
-    }, J2kStatus::Ok, kFullHd},
+    {"EveryPlaneRefinedIn8BitRgba", Blank<0>, J2kStatus::Ok, kFullHd},
+    {"EveryPlaneRefinedIn16BitRgbForAnRgb24Bitmap", Blank<1>, J2kStatus::Ok, kFullHd, 24},
+    {"EveryPlaneRefinedIn16BitRgba", Blank<2>, J2kStatus::Ok, kFullHd},
+    {"EveryPlaneRefinedIn16BitRgbaInBlocksOf4x1024", Blank<3>, J2kStatus::Ok, kFullHd},
     // Passes that only the bytes a block's decoder makes up past the end of its data feed.
     {"FullHdOfEveryPassFromOneByte", [] {
         return EveryPassFromOneByte(kPlanesOfOneByte);
@@ -367,51 +369,24 @@ const WorstCase kWorstCases[] = {
             claims, [&](int blocks) { return PacketOfEveryPass(eachBlock, blocks, 7); });
     }, J2kStatus::Ok, kFullHd},
     // Mixed coding: half the samples significant, the others insignificant beside them.
-    {"CheckerboardIn8BitRgba", [] {
-        return CraftedStream::Of(EncodedMixed(kMixedPictures[0]));
-    }, J2kStatus::Ok, kFullHd},
-    {"CheckerboardIn8BitRgbForAnRgb24Bitmap", [] {
-        return CraftedStream::Of(EncodedMixed(kMixedPictures[1]));
-    }, J2kStatus::Ok, kFullHd, 24},
-    {"CheckerboardIn16BitRgba", [] {
-        return CraftedStream::Of(EncodedMixed(kMixedPictures[2]));
-    }, J2kStatus::Ok, kFullHd},
-    {"CheckerboardIn16BitRgbForAnRgb24Bitmap", [] {
-        return CraftedStream::Of(EncodedMixed(kMixedPictures[3]));
-    }, J2kStatus::Ok, kFullHd, 24},
-    {"CheckerboardIn8BitRgbaInBlocksOf4x1024", [] {
-        return CraftedStream::Of(EncodedMixed(kMixedPictures[4]));
-    }, J2kStatus::Ok, kFullHd},
-    {"CheckerboardIn16BitRgbForAnRgb24BitmapInBlocksOf4x1024", [] {
-        return CraftedStream::Of(EncodedMixed(kMixedPictures[5]));
-    }, J2kStatus::Ok, kFullHd, 24},
-    {"AlternateRowsIn8BitRgba", [] {
-        return CraftedStream::Of(EncodedMixed(kMixedPictures[6]));
-    }, J2kStatus::Ok, kFullHd},
-    {"AlternateRowsIn16BitRgba", [] {
-        return CraftedStream::Of(EncodedMixed(kMixedPictures[7]));
-    }, J2kStatus::Ok, kFullHd},
-    {"AlternateColumnsIn8BitRgba", [] {
-        return CraftedStream::Of(EncodedMixed(kMixedPictures[8]));
-    }, J2kStatus::Ok, kFullHd},
-    {"AlternateColumnsIn16BitRgba", [] {
-        return CraftedStream::Of(EncodedMixed(kMixedPictures[9]));
-    }, J2kStatus::Ok, kFullHd},
-    {"AlternateColumnsIn16BitRgbaInBlocksOf4x1024", [] {
-        return CraftedStream::Of(EncodedMixed(kMixedPictures[10]));
-    }, J2kStatus::Ok, kFullHd},
-    {"CheckerboardIn8BitRgbaVerticallyCausalWithSegmentationSymbols", [] {
-        return CraftedStream::Of(EncodedMixed(kMixedPictures[11]));
-    }, J2kStatus::Ok, kFullHd},
-    {"AlternateColumnsIn16BitRgbaInBlocksOf4x1024VerticallyCausal", [] {
-        return CraftedStream::Of(EncodedMixed(kMixedPictures[12]));
-    }, J2kStatus::Ok, kFullHd},
-    {"CheckerboardIn8BitRgbaTerminatedAtEachPass", [] {
-        return CraftedStream::Of(EncodedMixed(kMixedPictures[13]));
-    }, J2kStatus::Ok, kFullHd},
-    {"CheckerboardIn8BitRgbaResettingContexts", [] {
-        return CraftedStream::Of(EncodedMixed(kMixedPictures[14]));
-    }, J2kStatus::Ok, kFullHd},
+    {"CheckerboardIn8BitRgba", Mixed<0>, J2kStatus::Ok, kFullHd},
+    {"CheckerboardIn8BitRgbForAnRgb24Bitmap", Mixed<1>, J2kStatus::Ok, kFullHd, 24},
+    {"CheckerboardIn16BitRgba", Mixed<2>, J2kStatus::Ok, kFullHd},
+    {"CheckerboardIn16BitRgbForAnRgb24Bitmap", Mixed<3>, J2kStatus::Ok, kFullHd, 24},
+    {"CheckerboardIn8BitRgbaInBlocksOf4x1024", Mixed<4>, J2kStatus::Ok, kFullHd},
+    {"CheckerboardIn16BitRgbForAnRgb24BitmapInBlocksOf4x1024", Mixed<5>,
+     J2kStatus::Ok, kFullHd, 24},
+    {"AlternateRowsIn8BitRgba", Mixed<6>, J2kStatus::Ok, kFullHd},
+    {"AlternateRowsIn16BitRgba", Mixed<7>, J2kStatus::Ok, kFullHd},
+    {"AlternateColumnsIn8BitRgba", Mixed<8>, J2kStatus::Ok, kFullHd},
+    {"AlternateColumnsIn16BitRgba", Mixed<9>, J2kStatus::Ok, kFullHd},
+    {"AlternateColumnsIn16BitRgbaInBlocksOf4x1024", Mixed<10>, J2kStatus::Ok, kFullHd},
+    {"CheckerboardIn8BitRgbaVerticallyCausalWithSegmentationSymbols", Mixed<11>,
+     J2kStatus::Ok, kFullHd},
+    {"AlternateColumnsIn16BitRgbaInBlocksOf4x1024VerticallyCausal", Mixed<12>,
+     J2kStatus::Ok, kFullHd},
+    {"CheckerboardIn8BitRgbaTerminatedAtEachPass", Mixed<13>, J2kStatus::Ok, kFullHd},
+    {"CheckerboardIn8BitRgbaResettingContexts", Mixed<14>, J2kStatus::Ok, kFullHd},
     // Precincts and code-blocks that headers claim but that no packet brings data to.
     {"FullHdOfOneSampleLowPrecinctsUnderOneLargePrecinct", [] {
         return CraftedStream({.Picture = kFullHd, .Tile = kFullHd, .Levels = 4, .Layers = 2,
