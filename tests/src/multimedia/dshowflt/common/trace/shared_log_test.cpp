@@ -504,12 +504,22 @@ TEST_F(SharedLog, AViewerSeesEveryLineAsItComes) {
     CTraceWriterLink link;
     link.Append(path_.c_str(), "zero");
     link.Flush(path_.c_str());
+    std::string expected = kMark + "zero";
     {
         const UniqueHandle viewer = OpenAsAViewer(path_);
         ASSERT_TRUE(viewer);
         link.Append(path_.c_str(), "\none");
         link.Flush(path_.c_str());
-        EXPECT_EQ(Log(), kMark + "zero\r\none");
+        expected += "\r\none";
+        EXPECT_EQ(Log(), expected);
+        // And the lines of a module that goes while the viewer stays.
+        for (int line = 0; line < 300; ++line) {
+            const std::string text = "\nline " + std::to_string(line);
+            link.Append(path_.c_str(), text.c_str());
+            expected += "\r" + text;
+        }
+        link.Release();
+        EXPECT_EQ(Log(), expected);
     }
     // And one may open it while a line is being written.
     const WriteGate gate(GetModuleHandleW(nullptr));
@@ -521,7 +531,7 @@ TEST_F(SharedLog, AViewerSeesEveryLineAsItComes) {
     EXPECT_TRUE(OpenAsAViewer(path_));
     gate.Resume();
     writing.join();
-    EXPECT_EQ(Log(), kMark + "zero\r\none\r\ntwo");
+    EXPECT_EQ(Log(), expected + "\r\ntwo");
 }
 
 // The last release of the writer, which takes its text with it unless it is kept.
